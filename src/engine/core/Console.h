@@ -1,0 +1,57 @@
+#pragma once
+// The console: one command a line, from a script, standard input or the in-game overlay.
+// Players script replays with it and tests drive whole scenes through it.
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class World;
+class Node;
+class Component;
+
+class Console {
+ public:
+  // Handlers return false and fill error on failure.
+  using Handler = std::function<bool(Console&, const std::vector<std::string>& args, std::string& error)>;
+  // Advances the game by one frame (headless: a fixed 1/60 s; in a window: one drawn frame).
+  using FrameFn = std::function<void()>;
+
+  Console(World& world, FrameFn frame);
+
+  // Engine modules add their commands (click, screenshot, ...) at start-up.
+  static void addCommand(std::string name, std::string usage, Handler handler);
+
+  // Runs one line; false when the command failed (an "error:" line was printed).
+  bool execute(std::string_view line);
+  // Runs every line; returns how many failed. Stops after "quit".
+  int run(std::istream& in);
+
+  World& world() { return world_; }
+  void advanceFrames(int n);
+  bool quitRequested() const { return quit_; }
+  int failures() const { return failures_; }
+  // Lines the console prints go to standard output and to this sink (the overlay shows them).
+  std::function<void(const std::string&)> sink;
+  void print(const std::string& line);
+
+  // PATH: an object name, a slash path from a root, or @Type (first object with that component),
+  // optionally followed by .FIELD segments that follow reference fields. Inactive objects count.
+  Node* resolve(std::string_view path, std::string& error);
+
+  // Splits a line into words; "double quotes" keep spaces. A # outside quotes starts a comment.
+  static std::vector<std::string> split(std::string_view line);
+
+ private:
+  bool dispatch(const std::vector<std::string>& args, std::string_view rest, std::string& error);
+
+  World& world_;
+  FrameFn frame_;
+  bool quit_ = false;
+  int failures_ = 0;
+};
+
+}  // namespace engine

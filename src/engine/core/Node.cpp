@@ -1,0 +1,274 @@
+#include "engine/core/Node.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/core/Component.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+// ---- Object ----
+namespace {
+int nextInstanceId() {
+  static int next = 0;
+  return ++next;
+}
+}  // namespace
+
+Object::Object() : id_(nextInstanceId()), handle_(std::make_shared<ObjectHandle>()) { handle_->object = this; }
+Object::Object(const Object&) : Object() {}
+Object::~Object() { handle_->object = nullptr; }
+
+// ---- Transform ----
+Transform* Transform::parent() const { return node_.parent_ ? &node_.parent_->transform_ : nullptr; }
+
+void Transform::setParent(Transform* p, bool keepWorld) { node_.setParent(p ? &p->node_ : nullptr, keepWorld); }
+
+Transform* Transform::root() const {
+  const Node* n = &node_;
+  while (n->parent_) n = n->parent_;
+  return const_cast<Transform*>(&n->transform_);
+}
+
+int Transform::childCount() const { return static_cast<int>(node_.childList_.size()); }
+
+Transform* Transform::child(int i) const {
+  if (i < 0 || i >= childCount()) return nullptr;
+  return &node_.childList_[i]->transform_;
+}
+
+Transform* Transform::find(std::string_view path) const {
+  const Node* cur = &node_;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty()) continue;
+    const Node* next = nullptr;
+    for (Node* c : cur->childList_)
+      if (c->name == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Transform*>(&cur->transform_);
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+  for (const Node* n = &node_; n; n = n->parent_)
+    if (n == &other.node_) return true;
+  return false;
+}
+
+int Transform::siblingIndex() const {
+  const auto& list = node_.parent_ ? node_.parent_->childList_
+                     : node_.rootKind_ == Node::kPersistentRoot ? node_.world_.persistentRoots()
+                                                                 : node_.world_.sceneRoots();
+  auto it = std::find(list.begin(), list.end(), &node_);
+  return it == list.end() ? 0 : static_cast<int>(it - list.begin());
+}
+
+void Transform::setSiblingIndex(int index) {
+  if (!node_.parent_) return;  // root order is creation order
+  auto& list = node_.parent_->childList_;
+  list.erase(std::find(list.begin(), list.end(), &node_));
+  index = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, &node_);
+}
+
+Vector3 Transform::position() const {
+  Vector3 p = localPosition_;
+  for (const Node* n = node_.parent_; n; n = n->parent_) {
+    const Transform& t = n->transform_;
+    p = t.localRotation_ * Vector3::scale(t.localScale_, p) + t.localPosition_;
+  }
+  return p;
+}
+
+Quaternion Transform::rotation() const {
+  Quaternion r = localRotation_;
+  for (const Node* n = node_.parent_; n; n = n->parent_) r = n->transform_.localRotation_ * r;
+  return r;
+}
+
+Vector3 Transform::lossyScale() const {
+  Vector3 s = localScale_;
+  for (const Node* n = node_.parent_; n; n = n->parent_) s = Vector3::scale(n->transform_.localScale_, s);
+  return s;
+}
+
+void Transform::setPosition(const Vector3& p) {
+  Transform* par = parent();
+  localPosition_ = par ? par->inverseTransformPoint(p) : p;
+}
+
+void Transform::setRotation(const Quaternion& r) {
+  Transform* par = parent();
+  localRotation_ = (par ? Quaternion::inverse(par->rotation()) * r : r).normalized();
+}
+
+void Transform::setPositionAndRotation(const Vector3& p, const Quaternion& r) {
+  setPosition(p);
+  setRotation(r);
+}
+
+void Transform::lookAt(const Vector3& target, const Vector3& worldUp) {
+  Vector3 d = target - position();
+  if (d.sqrMagnitude() < 1e-12f) return;
+  setRotation(Quaternion::lookRotation(d, worldUp));
+}
+
+void Transform::translate(const Vector3& d, Space space) {
+  if (space == Space::Self)
+    setPosition(position() + rotation() * d);
+  else
+    setPosition(position() + d);
+}
+
+void Transform::rotate(const Vector3& e, Space space) {
+  Quaternion q = Quaternion::euler(e);
+  if (space == Space::Self)
+    localRotation_ = (localRotation_ * q).normalized();
+  else
+    setRotation(q * rotation());
+}
+
+void Transform::rotate(const Vector3& axis, float degrees, Space space) {
+  if (space == Space::Self)
+    localRotation_ = (localRotation_ * Quaternion::angleAxis(degrees, axis)).normalized();
+  else
+    setRotation(Quaternion::angleAxis(degrees, axis) * rotation());
+}
+
+void Transform::rotateAround(const Vector3& point, const Vector3& axis, float degrees) {
+  Quaternion q = Quaternion::angleAxis(degrees, axis);
+  setPosition(point + q * (position() - point));
+  setRotation(q * rotation());
+}
+
+static Vector3 safeDivide(const Vector3& v, const Vector3& s) {
+  auto d = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+  return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+
+Vector3 Transform::transformPoint(const Vector3& p) const {
+  return rotation() * Vector3::scale(lossyScale(), p) + position();
+}
+Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
+  return safeDivide(Quaternion::inverse(rotation()) * (p - position()), lossyScale());
+}
+Vector3 Transform::transformDirection(const Vector3& d) const { return rotation() * d; }
+Vector3 Transform::inverseTransformDirection(const Vector3& d) const { return Quaternion::inverse(rotation()) * d; }
+Vector3 Transform::transformVector(const Vector3& v) const { return rotation() * Vector3::scale(lossyScale(), v); }
+Vector3 Transform::inverseTransformVector(const Vector3& v) const {
+  return safeDivide(Quaternion::inverse(rotation()) * v, lossyScale());
+}
+Matrix4x4 Transform::localToWorldMatrix() const { return Matrix4x4::trs(position(), rotation(), lossyScale()); }
+
+// ---- Node ----
+Node::Node(World& world, std::string n) : name(std::move(n)), world_(world), transform_(*this) {}
+Node::~Node() = default;
+
+void Node::setTag(std::string_view t) {
+  if (!tags::isKnown(t)) {
+    Log::error("Tag: " + std::string(t) + " is not defined.");
+    return;
+  }
+  tag_ = std::string(t);
+}
+
+bool Node::survivesLoads() const {
+  const Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return n->rootKind_ == kPersistentRoot;
+}
+
+bool Node::isTemplate() const {
+  const Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return n->rootKind_ == kTemplateRoot;
+}
+
+void Node::setActive(bool active) {
+  if (activeSelf_ == active || destroyed_) return;
+  activeSelf_ = active;
+  updateActiveInHierarchy();
+}
+
+void Node::updateActiveInHierarchy() {
+  bool parentActive = parent_ ? parent_->activeInHierarchy_ : rootKind_ != kTemplateRoot;
+  bool now = activeSelf_ && parentActive && !destroyed_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  world_.onNodeActivationChanged(*this, now);
+  for (size_t i = 0; i < childList_.size(); ++i) childList_[i]->updateActiveInHierarchy();
+}
+
+void Node::setParent(Node* p, bool keepWorld) {
+  if (p == parent_) return;
+  for (Node* q = p; q; q = q->parent_)
+    if (q == this) {
+      Log::error("Cannot make " + name + " a child of its own descendant.");
+      return;
+    }
+  Vector3 wp = transform_.position();
+  Quaternion wr = transform_.rotation();
+  Vector3 ws = transform_.lossyScale();
+  if (parent_) {
+    auto& l = parent_->childList_;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  } else {
+    world_.removeFromRoots(*this);
+  }
+  parent_ = p;
+  if (p)
+    p->childList_.push_back(this);
+  else
+    world_.addRoot(*this, kSceneRoot);
+  if (keepWorld) {
+    transform_.setPosition(wp);
+    transform_.setRotation(wr);
+    Vector3 ps = p ? p->transform_.lossyScale() : Vector3::one();
+    transform_.localScale_ = safeDivide(ws, ps);
+  }
+  updateActiveInHierarchy();
+}
+
+std::string Node::path() const {
+  std::string p = name;
+  for (const Node* n = parent_; n; n = n->parent_) p = n->name + "/" + p;
+  return p;
+}
+
+void Node::attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->node_ = this;
+  components_.push_back(std::move(c));
+  world_.registerComponent(raw);
+}
+
+bool Node::isRemoved(const Component* c) const { return c->removed_; }
+
+Component* Node::addByTypeName(std::string_view typeName) {
+  const TypeInfo* t = TypeInfo::find(typeName);
+  if (!t || !t->create) return nullptr;
+  std::unique_ptr<Component> c(t->create());
+  Component* raw = c.get();
+  attach(std::move(c));
+  return raw;
+}
+
+Component* Node::getByTypeName(std::string_view typeName) const {
+  const TypeInfo* want = TypeInfo::find(typeName);
+  if (!want) return nullptr;
+  for (auto& c : components_)
+    if (!c->removed_ && c->typeInfo().isA(*want)) return c.get();
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,196 @@
+#pragma once
+// A scene node: name, tag, layer, activation, a place in the tree, a transform and components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+class Component;
+class Node;
+class World;
+struct TypeInfo;
+
+enum class Space { Self, World };
+
+// Position, rotation and scale of a node relative to its parent, with world-space views.
+class Transform {
+ public:
+  explicit Transform(Node& node) : node_(node) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  Node& node() const { return node_; }
+  Transform* parent() const;
+  void setParent(Transform* parent, bool keepWorldPosition = true);
+  Transform* root() const;
+  int childCount() const;
+  Transform* child(int index) const;
+  // Child by slash-separated path of names ("Hips/Spine"); nullptr when missing.
+  Transform* find(std::string_view path) const;
+  bool isChildOf(const Transform& other) const;
+  int siblingIndex() const;
+  void setSiblingIndex(int index);
+
+  const Vector3& localPosition() const { return localPosition_; }
+  const Quaternion& localRotation() const { return localRotation_; }
+  const Vector3& localScale() const { return localScale_; }
+  void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void setLocalRotation(const Quaternion& r) { localRotation_ = r.normalized(); }
+  void setLocalScale(const Vector3& s) { localScale_ = s; }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::euler(e); }
+
+  Vector3 position() const;
+  void setPosition(const Vector3& p);
+  Quaternion rotation() const;
+  void setRotation(const Quaternion& r);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(const Vector3& e) { setRotation(Quaternion::euler(e)); }
+  Vector3 lossyScale() const;
+  void setPositionAndRotation(const Vector3& p, const Quaternion& r);
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+  void setForward(const Vector3& f) { setRotation(Quaternion::lookRotation(f)); }
+
+  void lookAt(const Vector3& target, const Vector3& worldUp = Vector3::up());
+  void lookAt(const Transform& target, const Vector3& worldUp = Vector3::up()) { lookAt(target.position(), worldUp); }
+  void translate(const Vector3& d, Space space = Space::Self);
+  void rotate(const Vector3& eulerDegrees, Space space = Space::Self);
+  void rotate(const Vector3& axis, float degrees, Space space = Space::Self);
+  void rotateAround(const Vector3& point, const Vector3& axis, float degrees);
+
+  Vector3 transformPoint(const Vector3& p) const;
+  Vector3 inverseTransformPoint(const Vector3& p) const;
+  Vector3 transformDirection(const Vector3& d) const;
+  Vector3 inverseTransformDirection(const Vector3& d) const;
+  Vector3 transformVector(const Vector3& v) const;
+  Vector3 inverseTransformVector(const Vector3& v) const;
+  Matrix4x4 localToWorldMatrix() const;
+  Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+
+ private:
+  friend class Node;
+  friend class World;
+  Node& node_;
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_{1, 1, 1};
+};
+
+class Node : public Object {
+ public:
+  static constexpr int kSceneRoot = 0, kPersistentRoot = 1, kTemplateRoot = 2;
+
+  // Nodes are made by the world (World::createNode) so that they always belong to one.
+  Node(World& world, std::string name);
+  ~Node() override;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  World& world() const { return world_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  std::string name;
+  const std::string& tag() const { return tag_; }
+  // Tags must be in the tag table; an unknown tag is logged and ignored.
+  void setTag(std::string_view tag);
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer = 0;
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool active);
+  // Kept when a new scene loads (a root of its own).
+  bool survivesLoads() const;
+  bool isTemplate() const;
+  bool isDestroyed() const { return destroyed_; }
+
+  Node* parent() const { return parent_; }
+  const std::vector<Node*>& children() const { return childList_; }
+  void setParent(Node* parent, bool keepWorldPosition = true);
+  // "Root/Child/Grandchild"
+  std::string path() const;
+
+  // Components
+  template <class T, class... Args>
+  T* add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attach(std::move(c));
+    return raw;
+  }
+  // Adds a component by its described type name; nullptr when the name is unknown.
+  Component* addByTypeName(std::string_view typeName);
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getAll() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* getInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = get<T>()) return t;
+    for (Node* ch : childList_)
+      if (auto* t = ch->getInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getAllInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* getInParent() const {
+    for (const Node* n = this; n; n = n->parent_)
+      if (auto* t = n->get<T>()) return t;
+    return nullptr;
+  }
+  Component* getByTypeName(std::string_view typeName) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Internal to the engine.
+  void attach(std::unique_ptr<Component> c);
+  bool isRemoved(const Component* c) const;
+
+ private:
+  friend class World;
+  friend class Transform;
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
+    for (Node* ch : childList_) ch->collectInChildren<T>(out, includeInactive);
+  }
+  void updateActiveInHierarchy();
+
+  World& world_;
+  Transform transform_;
+  std::string tag_ = "Untagged";
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyed_ = false;
+  int rootKind_ = 0;  // for roots: kSceneRoot, kPersistentRoot or kTemplateRoot
+  Node* parent_ = nullptr;
+  std::vector<Node*> childList_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

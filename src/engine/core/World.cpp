@@ -1,0 +1,695 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/store/KeyValueStore.h"
+
+namespace engine {
+
+World* World::current_ = nullptr;
+
+namespace {
+// Runs one callback; an exception is logged with the object and the callback and the frame goes on.
+template <class F>
+void guarded(Component& c, const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what + ": " + e.what());
+  } catch (...) {
+    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what);
+  }
+}
+}  // namespace
+
+World::World()
+    : input_(std::make_unique<Input>()),
+      store_(std::make_unique<KeyValueStore>()),
+      scenes_(*this),
+      resources_(*this) {
+  previous_ = current_;
+  current_ = this;
+}
+
+World::~World() {
+  clear();
+  // Services go after the nodes: components unregister from them while being destroyed.
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) {
+    for (auto& [k, v] : services_)
+      if (v.get() == *it) {
+        v.reset();
+        break;
+      }
+  }
+  services_.clear();
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  current_ = previous_;
+}
+
+World& World::current() { return *current_; }
+bool World::exists() { return current_ != nullptr; }
+
+// ---- nodes ----
+Node* World::createNode(std::string name, Node* parent) {
+  auto n = std::make_unique<Node>(*this, std::move(name));
+  Node* raw = n.get();
+  nodes_.push_back(std::move(n));
+  if (parent) {
+    raw->parent_ = parent;
+    parent->childList_.push_back(raw);
+  } else {
+    addRoot(*raw, Node::kSceneRoot);
+  }
+  raw->activeInHierarchy_ = raw->activeSelf_ && (parent ? parent->activeInHierarchy_ : true);
+  return raw;
+}
+
+Node* World::createTemplate(std::string name) {
+  auto n = std::make_unique<Node>(*this, std::move(name));
+  Node* raw = n.get();
+  nodes_.push_back(std::move(n));
+  addRoot(*raw, Node::kTemplateRoot);
+  raw->activeInHierarchy_ = false;
+  return raw;
+}
+
+void World::addRoot(Node& node, int kind) {
+  node.rootKind_ = kind;
+  auto& list = kind == Node::kPersistentRoot ? persistentRoots_ : kind == Node::kTemplateRoot ? templateRoots_ : sceneRoots_;
+  list.push_back(&node);
+}
+
+void World::removeFromRoots(Node& node) {
+  for (auto* list : {&sceneRoots_, &persistentRoots_, &templateRoots_})
+    list->erase(std::remove(list->begin(), list->end(), &node), list->end());
+}
+
+void World::keepAcrossLoads(Node* node) {
+  if (!node) return;
+  while (node->parent_) node = node->parent_;
+  if (node->rootKind_ == Node::kPersistentRoot) return;
+  removeFromRoots(*node);
+  addRoot(*node, Node::kPersistentRoot);
+}
+
+Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map) {
+  Node* n = createNode(src.name, parent);
+  map.emplace_back(&src, n);
+  n->tag_ = src.tag_;
+  n->layer = src.layer;
+  n->activeSelf_ = src.activeSelf_;
+  n->activeInHierarchy_ = n->activeSelf_ && (parent ? parent->activeInHierarchy_ : true);
+  n->transform_.localPosition_ = src.transform_.localPosition_;
+  n->transform_.localRotation_ = src.transform_.localRotation_;
+  n->transform_.localScale_ = src.transform_.localScale_;
+  for (auto& c : src.components_) {
+    if (c->removed_) continue;
+    const TypeInfo& t = c->typeInfo();
+    Component* copy = nullptr;
+    if (t.copy) {
+      copy = t.copy(*c);
+    } else if (t.create) {
+      copy = t.create();
+      Log::warning("Copying " + t.name + " starts from a fresh component (it cannot be copied).");
+    }
+    if (!copy) continue;
+    n->attach(std::unique_ptr<Component>(copy));
+    map.emplace_back(c.get(), copy);
+  }
+  for (Node* ch : src.childList_) copyTree(*ch, n, map);
+  return n;
+}
+
+Node* World::instantiate(const Node& original, Node* parent) {
+  std::vector<std::pair<const Object*, Object*>> map;
+  Node* root;
+  {
+    BuildScope scope(*this);
+    root = copyTree(original, parent, map);
+    root->name = original.name + "(Clone)";
+    if (!parent) {
+      // A copy of a child keeps its world placement as a root.
+      root->transform_.localPosition_ = original.transform().position();
+      root->transform_.localRotation_ = original.transform().rotation();
+      root->transform_.localScale_ = original.transform().lossyScale();
+    }
+    // Point references into the original tree at the copy.
+    std::unordered_map<const Object*, Object*> remap(map.begin(), map.end());
+    for (auto& [from, to] : map) {
+      auto* comp = dynamic_cast<Component*>(to);
+      if (!comp) continue;
+      comp->typeInfo().visitRefs(*comp, [&](RefBase& ref) {
+        auto it = remap.find(ref.object());
+        if (it != remap.end()) ref.assign(it->second);
+      });
+    }
+  }
+  return root;
+}
+
+Node* World::instantiate(const Node& original, const Vector3& position, const Quaternion& rotation, Node* parent) {
+  // Place before the components wake so that they see their starting pose.
+  BuildScope scope(*this);
+  Node* n = instantiate(original, parent);
+  n->transform().setPosition(position);
+  n->transform().setRotation(rotation);
+  return n;
+}
+
+void World::destroy(Node* node, float delay) {
+  if (!node || node->destroyed_) return;
+  if (delay > 0.0f) {
+    delayedDestroys_.push_back({RefBase(node), true, time_.time + delay});
+    return;
+  }
+  pendingNodeDestroy_.push_back(node);
+}
+
+void World::destroy(Component* c, float delay) {
+  if (!c || c->removed_) return;
+  if (delay > 0.0f) {
+    delayedDestroys_.push_back({RefBase(c), false, time_.time + delay});
+    return;
+  }
+  pendingComponentDestroy_.push_back(c);
+}
+
+void World::destroyComponentNow(Component& c) {
+  if (c.removed_) return;
+  if (c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    guarded(c, "onDisable", [&] { c.onDisable(); });
+  }
+  if (c.created_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+  c.removed_ = true;
+  stopRoutines(c);
+  cancelInvokes(c, {});
+  auto it = std::find(components_.begin(), components_.end(), &c);
+  if (it != components_.end()) *it = nullptr;
+}
+
+void World::destroyNow(Node& node) {
+  if (node.destroyed_) return;
+  node.destroyed_ = true;
+  // Children first, like the callbacks of a whole subtree going away.
+  for (size_t i = node.childList_.size(); i-- > 0;) destroyNow(*node.childList_[i]);
+  for (auto& c : node.components_) destroyComponentNow(*c);
+  node.activeInHierarchy_ = false;
+}
+
+void World::flushDestroyed() {
+  if (!delayedDestroys_.empty()) {
+    for (auto& d : delayedDestroys_) {
+      if (d.due > time_.time) continue;
+      if (Object* o = d.target.object()) {
+        if (d.isNode)
+          pendingNodeDestroy_.push_back(static_cast<Node*>(o));
+        else
+          pendingComponentDestroy_.push_back(static_cast<Component*>(o));
+      }
+      d.target.reset();
+    }
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return d.target.object() == nullptr; });
+  }
+  if (pendingNodeDestroy_.empty() && pendingComponentDestroy_.empty()) return;
+  // Callbacks may destroy more; keep going until nothing is left.
+  while (!pendingNodeDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    auto comps = std::move(pendingComponentDestroy_);
+    pendingComponentDestroy_.clear();
+    for (Component* c : comps) destroyComponentNow(*c);
+    auto nodes = std::move(pendingNodeDestroy_);
+    pendingNodeDestroy_.clear();
+    for (Node* n : nodes) destroyNow(*n);
+  }
+  // Unlink and free.
+  for (auto& up : nodes_) {
+    Node* n = up.get();
+    if (!n->destroyed_) {
+      std::erase_if(n->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
+      continue;
+    }
+    if (n->parent_ && !n->parent_->destroyed_) {
+      auto& l = n->parent_->childList_;
+      l.erase(std::remove(l.begin(), l.end(), n), l.end());
+    } else if (!n->parent_) {
+      removeFromRoots(*n);
+    }
+  }
+  std::erase_if(nodes_, [](const std::unique_ptr<Node>& n) { return n->destroyed_; });
+  std::erase(components_, nullptr);
+}
+
+void World::clear() {
+  for (auto& up : nodes_) pendingNodeDestroy_.push_back(up.get());
+  flushDestroyed();
+  invokes_.clear();
+}
+
+void World::unloadScene() {
+  for (Node* r : std::vector<Node*>(sceneRoots_)) destroyNow(*r);
+  pendingNodeDestroy_.clear();
+  flushDestroyed();
+  // Delayed calls and routines of the old scene are gone with their components.
+  for (auto* s : serviceOrder_) s->onSceneUnloaded();
+}
+
+Node* World::findIn(const std::vector<Node*>& roots, std::string_view nameOrPath, bool includeInactive) const {
+  if (nameOrPath.empty()) return nullptr;
+  bool isPath = nameOrPath.find('/') != std::string_view::npos;
+  if (isPath) {
+    std::string_view p = nameOrPath;
+    if (p.front() == '/') p.remove_prefix(1);
+    size_t slash = p.find('/');
+    std::string_view rootName = p.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+    for (Node* r : roots) {
+      if (r->destroyed_ || r->name != rootName) continue;
+      Transform* t = r->transform().find(rest);
+      if (t && (includeInactive || t->node().activeInHierarchy())) return &t->node();
+    }
+    return nullptr;
+  }
+  // Depth-first by name.
+  std::vector<Node*> stack(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (n->destroyed_) continue;
+    if (!includeInactive && !n->activeInHierarchy_) continue;
+    if (n->name == nameOrPath) return n;
+    for (auto it = n->childList_.rbegin(); it != n->childList_.rend(); ++it) stack.push_back(*it);
+  }
+  return nullptr;
+}
+
+Node* World::find(std::string_view nameOrPath) const {
+  if (Node* n = findIn(sceneRoots_, nameOrPath, false)) return n;
+  return findIn(persistentRoots_, nameOrPath, false);
+}
+
+Node* World::findAny(std::string_view nameOrPath) const {
+  if (Node* n = findIn(sceneRoots_, nameOrPath, true)) return n;
+  return findIn(persistentRoots_, nameOrPath, true);
+}
+
+std::vector<Node*> World::orderedRoots() const {
+  std::vector<Node*> out;
+  out.reserve(sceneRoots_.size() + persistentRoots_.size());
+  for (Node* n : sceneRoots_)
+    if (!n->destroyed_) out.push_back(n);
+  for (Node* n : persistentRoots_)
+    if (!n->destroyed_) out.push_back(n);
+  return out;
+}
+
+Node* World::findWithTag(std::string_view tag) const {
+  auto all = findAllWithTag(tag);
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Node*> World::findAllWithTag(std::string_view tag) const {
+  std::vector<Node*> out;
+  std::vector<Node*> stack;
+  for (Node* r : orderedRoots()) {
+    stack.push_back(r);
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->activeInHierarchy_ || n->destroyed_) continue;
+      if (n->tag_ == tag) out.push_back(n);
+      for (auto it = n->childList_.rbegin(); it != n->childList_.rend(); ++it) stack.push_back(*it);
+    }
+  }
+  return out;
+}
+
+// ---- lifecycle ----
+World::BuildScope::BuildScope(World& w) : w_(w) { ++w_.buildDepth_; }
+World::BuildScope::~BuildScope() {
+  if (--w_.buildDepth_ == 0) w_.flushBuildQueue();
+}
+
+void World::flushBuildQueue() {
+  // Creation callbacks may add components; those join the queue and are handled here too.
+  ++buildDepth_;
+  for (size_t i = 0; i < buildQueue_.size(); ++i) {
+    Component* c = buildQueue_[i];
+    if (!c->removed_ && c->node_->activeInHierarchy()) createAndEnable(*c);
+  }
+  buildQueue_.clear();
+  --buildDepth_;
+}
+
+void World::registerComponent(Component* c) {
+  components_.push_back(c);
+  if (buildDepth_ > 0) {
+    buildQueue_.push_back(c);
+    return;
+  }
+  if (c->node_->activeInHierarchy()) createAndEnable(*c);
+}
+
+void World::createAndEnable(Component& c) {
+  if (!c.created_) {
+    c.created_ = true;
+    guarded(c, "onCreate", [&] { c.onCreate(); });
+  }
+  if (!c.removed_ && c.enabled_ && c.node_->activeInHierarchy() && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    guarded(c, "onEnable", [&] { c.onEnable(); });
+  }
+}
+
+void World::onNodeActivationChanged(Node& node, bool nowActive) {
+  if (nowActive) {
+    if (buildDepth_ > 0) {
+      for (auto& c : node.components_)
+        if (!c->removed_ && std::find(buildQueue_.begin(), buildQueue_.end(), c.get()) == buildQueue_.end())
+          buildQueue_.push_back(c.get());
+      return;
+    }
+    for (size_t i = 0; i < node.components_.size(); ++i) {
+      Component& c = *node.components_[i];
+      if (!c.removed_) createAndEnable(c);
+    }
+  } else {
+    for (size_t i = 0; i < node.components_.size(); ++i) {
+      Component& c = *node.components_[i];
+      if (c.removed_) continue;
+      if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        guarded(c, "onDisable", [&] { c.onDisable(); });
+      }
+      // An inactive object runs no routines.
+      stopRoutines(c);
+    }
+  }
+}
+
+void World::onComponentEnabledChanged(Component& c) {
+  if (c.removed_ || !c.node_->activeInHierarchy() || !c.created_) return;
+  if (c.enabled_ && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    guarded(c, "onEnable", [&] { c.onEnable(); });
+  } else if (!c.enabled_ && c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    guarded(c, "onDisable", [&] { c.onDisable(); });
+  }
+}
+
+// ---- messages ----
+bool World::sendMessage(Node& node, std::string_view method, const Arg& arg) {
+  bool any = false;
+  std::vector<Component*> comps;
+  for (auto& c : node.components_)
+    if (!c->removed_) comps.push_back(c.get());
+  for (Component* c : comps) {
+    if (!c->typeInfo().findMethod(method)) continue;
+    any = true;
+    std::string err;
+    if (!c->callMethod(method, arg, &err)) Log::error("Message " + std::string(method) + " to " + node.name + ": " + err);
+  }
+  if (!any) Log::warning("Message " + std::string(method) + " to " + node.name + " has no receiver.");
+  return any;
+}
+
+bool World::sendMessage(std::string_view objectName, std::string_view method, const Arg& arg) {
+  Node* n = find(objectName);
+  if (!n) {
+    Log::warning("Message " + std::string(method) + ": no active object named " + std::string(objectName) + ".");
+    return false;
+  }
+  return sendMessage(*n, method, arg);
+}
+
+// ---- delayed calls ----
+void World::scheduleInvoke(Component& c, std::string_view method, float delay, float repeat) {
+  invokes_.push_back({Ref<Component>(&c), std::string(method), time_.time + std::max(0.0f, delay), repeat, invokeOrder_++});
+}
+
+void World::cancelInvokes(const Component& c, std::string_view method) {
+  for (auto& i : invokes_)
+    if (i.target.get() == &c && (method.empty() || i.method == method)) i.target = nullptr;
+}
+
+bool World::isInvoking(const Component& c, std::string_view method) const {
+  for (auto& i : invokes_)
+    if (i.target.get() == &c && (method.empty() || i.method == method)) return true;
+  return false;
+}
+
+void World::runInvokes() {
+  if (invokes_.empty()) return;
+  // Due calls in the order they fall due; ties in the order they were scheduled.
+  for (;;) {
+    Invoke* next = nullptr;
+    for (auto& i : invokes_) {
+      if (!i.target || i.due > time_.time) continue;
+      if (!next || i.due < next->due || (i.due == next->due && i.order < next->order)) next = &i;
+    }
+    if (!next) break;
+    Component* c = next->target.get();
+    std::string method = next->method;
+    if (next->repeat > 0.0f) {
+      next->due += next->repeat;
+      next->order = invokeOrder_++;
+    } else {
+      next->target = nullptr;
+    }
+    if (c->removed_) continue;
+    std::string err;
+    if (!c->typeInfo().findMethod(method))
+      Log::warning("Trying to invoke method " + c->typeInfo().name + "." + method + " couldn't be called.");
+    else if (!c->callMethod(method, {}, &err))
+      Log::error(err);
+  }
+  std::erase_if(invokes_, [](const Invoke& i) { return !i.target; });
+}
+
+// ---- routines ----
+double routineGameTime() { return World::current().time().time; }
+double routineRealTime() { return World::current().time().unscaledTime; }
+long long routineFrameCount() { return World::current().time().frameCount; }
+RoutineId routineStartChild(Routine child) { return World::current().startChildRoutine(std::move(child)); }
+
+RoutineId World::startRoutine(Component& owner, Routine r) {
+  if (!r.valid()) return 0;
+  if (!owner.node_->activeInHierarchy()) {
+    Log::warning("Routine couldn't be started because the object " + owner.name() + " is inactive.");
+    return 0;
+  }
+  RoutineId id = nextRoutineId_++;
+  RoutineEntry e;
+  e.id = id;
+  e.owner = &owner;
+  e.handle = r.release();
+  e.parent = runningStack_.empty() ? 0 : runningStack_.back();
+  routines_.push_back(std::move(e));
+  // Run to the first wait now.
+  resumeRoutine(id);
+  return id;
+}
+
+RoutineId World::startChildRoutine(Routine r) {
+  Component* owner = runningRoutineOwner_.get();
+  if (!owner) {
+    Log::error("A child routine can only be started from inside a routine.");
+    return 0;
+  }
+  return startRoutine(*owner, std::move(r));
+}
+
+void World::stopRoutine(const Component& owner, RoutineId id) {
+  for (auto& e : routines_)
+    if (e.id == id && e.owner.get() == &owner) stopEntry(e);
+}
+
+void World::stopRoutines(const Component& owner) {
+  for (auto& e : routines_)
+    if (e.owner.get() == &owner) stopEntry(e);
+}
+
+void World::stopEntry(RoutineEntry& e) {
+  if (!e.handle || e.finished) return;
+  e.finished = true;
+  // A routine that stops itself is destroyed once it has suspended, never while it runs.
+  if (isRunning(e.id)) {
+    e.stopRequested = true;
+    return;
+  }
+  e.handle.destroy();
+  e.handle = {};
+}
+
+bool World::isRunning(RoutineId id) const {
+  for (RoutineId r : runningStack_)
+    if (r == id) return true;
+  return false;
+}
+
+bool World::routineReady(RoutineEntry& e) {
+  auto& w = e.handle.promise().wait.what;
+  struct Visitor {
+    World& w;
+    bool operator()(const RoutineWait::None&) const { return true; }
+    bool operator()(const RoutineWait::Seconds& s) const { return w.time_.time >= s.until - 1e-9; }
+    bool operator()(const RoutineWait::RealSeconds& s) const { return w.time_.unscaledTime >= s.until - 1e-9; }
+    bool operator()(const RoutineWait::Frame& f) const { return w.time_.frameCount > f.after; }
+    bool operator()(const RoutineWait::Until& u) const { return !u.done || u.done(); }
+    bool operator()(const RoutineWait::Load& l) const { return !l.op || l.op->isDone(); }
+    bool operator()(const RoutineWait::Child& c) const {
+      for (auto& r : w.routines_)
+        if (r.id == c.id) return r.finished;
+      return true;
+    }
+  };
+  // Game-time waits stand still while time is stopped.
+  if (time_.timeScale == 0.0f && std::holds_alternative<RoutineWait::Seconds>(w)) return false;
+  return std::visit(Visitor{*this}, w);
+}
+
+void World::resumeRoutine(RoutineId id) {
+  RoutineEntry* e = entry(id);
+  if (!e || !e->handle) return;
+  Routine::Handle h = e->handle;
+  Ref<Component> prevOwner = runningRoutineOwner_;
+  runningRoutineOwner_ = e->owner;
+  runningStack_.push_back(id);
+  h.promise().wait.what = RoutineWait::None{};
+  h.resume();  // may start routines: e is not valid past here
+  runningStack_.pop_back();
+  runningRoutineOwner_ = prevOwner;
+  e = entry(id);
+  if (h.promise().error) {
+    std::string who = e && e->owner ? e->owner->name() : std::string("?");
+    try {
+      std::rethrow_exception(h.promise().error);
+    } catch (const std::exception& ex) {
+      Log::error("Exception in routine of " + who + ": " + ex.what());
+    } catch (...) {
+      Log::error("Exception in routine of " + who);
+    }
+  }
+  if (h.done() || e->stopRequested || h.promise().error) {
+    h.destroy();
+    e->handle = {};
+    e->finished = true;
+  }
+}
+
+World::RoutineEntry* World::entry(RoutineId id) {
+  for (auto& x : routines_)
+    if (x.id == id) return &x;
+  return nullptr;
+}
+
+void World::runRoutines() {
+  // Routines started while resuming are appended and wait for the next frame.
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+    RoutineEntry& e = routines_[i];
+    if (e.finished || !e.handle) continue;
+    Component* owner = e.owner.get();
+    if (!owner || owner->removed_ || !owner->node_->activeInHierarchy()) {
+      stopEntry(e);
+      continue;
+    }
+    if (!routineReady(e)) continue;
+    resumeRoutine(e.id);
+  }
+  // Drop finished entries unless a parent still waits on them.
+  std::erase_if(routines_, [this](const RoutineEntry& e) {
+    if (!e.finished) return false;
+    for (auto& p : routines_)
+      if (!p.finished && p.handle) {
+        auto* c = std::get_if<RoutineWait::Child>(&p.handle.promise().wait.what);
+        if (c && c->id == e.id) return false;
+      }
+    return true;
+  });
+}
+
+// ---- hooks ----
+int World::addHook(Phase phase, std::function<void()> fn) {
+  hooks_.push_back({nextHookId_, phase, std::move(fn)});
+  return nextHookId_++;
+}
+void World::removeHook(int id) {
+  std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+}
+void World::runHooks(Phase p) {
+  for (size_t i = 0; i < hooks_.size(); ++i)
+    if (hooks_[i].phase == p) {
+      try {
+        hooks_[i].fn();
+      } catch (const std::exception& e) {
+        Log::error(std::string("Exception in engine hook: ") + e.what());
+      }
+    }
+}
+
+// ---- the frame ----
+void World::frame(float dt) {
+  scenes_.update();
+
+  time_.unscaledDelta = dt;
+  float gameDt = std::min(dt, Time::kMaxFrameTime) * time_.timeScale;
+  time_.frameDelta = gameDt;
+  time_.time += gameDt;
+  time_.unscaledTime += dt;
+
+  // 1. devices and UI pointer events
+  input_->beginFrame();
+  runHooks(Phase::Input);
+
+  // 2. fixed steps
+  fixedAccumulator_ += gameDt;
+  int steps = 0;
+  while (fixedAccumulator_ >= Time::kFixedStep - 1e-6f && steps < Time::kMaxFixedStepsPerFrame) {
+    time_.inFixedStep = true;
+    frameList_.assign(components_.begin(), components_.end());
+    for (Component* c : frameList_)
+      if (c && !c->removed_ && c->isActiveAndEnabled() && c->created_) guarded(*c, "onFixedStep", [&] { c->onFixedStep(); });
+    runHooks(Phase::PhysicsStep);
+    time_.inFixedStep = false;
+    time_.fixedTime += Time::kFixedStep;
+    fixedAccumulator_ -= Time::kFixedStep;
+    ++steps;
+  }
+  if (steps == Time::kMaxFixedStepsPerFrame) fixedAccumulator_ = 0.0f;
+
+  // 3. first frame, then every frame
+  frameList_.assign(components_.begin(), components_.end());
+  for (Component* c : frameList_) {
+    if (c && !c->removed_ && !c->started_ && c->created_ && c->isActiveAndEnabled()) {
+      c->started_ = true;
+      guarded(*c, "onFirstFrame", [&] { c->onFirstFrame(); });
+    }
+  }
+  for (Component* c : frameList_)
+    if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onFrame", [&] { c->onFrame(); });
+
+  // 4. delayed calls and routines
+  runInvokes();
+  runRoutines();
+
+  // 5. animation
+  runHooks(Phase::Animation);
+
+  // 6. after-frame callbacks
+  frameList_.assign(components_.begin(), components_.end());
+  for (Component* c : frameList_)
+    if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onAfterFrame", [&] { c->onAfterFrame(); });
+
+  // 7. render, then removal of what was destroyed
+  runHooks(Phase::Render);
+  flushDestroyed();
+  runHooks(Phase::EndOfFrame);
+  ++time_.frameCount;
+}
+
+}  // namespace engine

@@ -1,0 +1,257 @@
+#pragma once
+// The world: every node, the frame loop, time, delayed calls, routines, messages, scenes and
+// the services that engine modules (physics, animation, rendering, UI) hang on it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Node.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Input;
+class KeyValueStore;
+
+// Points in the frame where engine modules run their own work.
+enum class Phase {
+  Input,        // after devices are polled: UI pointer events
+  PhysicsStep,  // inside each fixed step, after the fixed-step callbacks: physics world, triggers
+  Animation,    // after routines: state machines, root motion, events, IK
+  Render,       // after the after-frame callbacks; skipped headless by the renderer itself
+  EndOfFrame,   // after destroyed objects are removed
+};
+
+// An engine module's per-world state, created on first use and dropped with the world.
+class WorldService {
+ public:
+  virtual ~WorldService() = default;
+  // Called before a new scene is built (after the old objects are gone).
+  virtual void onSceneUnloaded() {}
+};
+
+enum class Platform { Desktop, Phone };
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The live world: the last one constructed that still exists.
+  static World& current();
+  static bool exists();
+
+  Time& time() { return time_; }
+  Input& input() { return *input_; }
+  KeyValueStore& store() { return *store_; }
+  Scenes& scenes() { return scenes_; }
+  Resources& resources() { return resources_; }
+  Random& random() { return random_; }
+
+  // ---- nodes ----
+  Node* createNode(std::string name, Node* parent = nullptr);
+  // A root kept out of the scene, never active: templates live here.
+  Node* createTemplate(std::string name);
+  // Copies a template (or any node): "(Clone)" is appended to the root's name, components are
+  // deep-copied and references inside the copied tree point into the copy.
+  Node* instantiate(const Node& original, Node* parent = nullptr);
+  Node* instantiate(const Node& original, const Vector3& position, const Quaternion& rotation,
+                    Node* parent = nullptr);
+  // Removal happens at the end of the frame (or after delay seconds of game time).
+  void destroy(Node* node, float delaySeconds = 0.0f);
+  void destroy(Component* component, float delaySeconds = 0.0f);
+  void keepAcrossLoads(Node* node);
+
+  // Finds among active objects, scene first, then those that survive loads.
+  Node* find(std::string_view nameOrPath) const;
+  Node* findWithTag(std::string_view tag) const;
+  std::vector<Node*> findAllWithTag(std::string_view tag) const;
+  // Like find but includes inactive objects (never templates).
+  Node* findAny(std::string_view nameOrPath) const;
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    for (Node* r : orderedRoots())
+      if (T* t = r->getInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Node* r : orderedRoots()) {
+      auto part = r->getAllInChildren<T>(includeInactive);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+  }
+  // Roots of the active scene followed by the roots that survive loads.
+  std::vector<Node*> orderedRoots() const;
+  const std::vector<Node*>& sceneRoots() const { return sceneRoots_; }
+  const std::vector<Node*>& persistentRoots() const { return persistentRoots_; }
+
+  // ---- messages ----
+  // Calls the method on every component of the named active object that describes it.
+  // Missing object or method: a warning line, false.
+  bool sendMessage(std::string_view objectName, std::string_view method, const Arg& arg = {});
+  bool sendMessage(Node& node, std::string_view method, const Arg& arg = {});
+
+  // ---- the frame ----
+  // Advances one frame of dt real seconds.
+  void frame(float dt);
+  int addHook(Phase phase, std::function<void()> fn);
+  void removeHook(int id);
+
+  // While a build scope is open, new components are created (awake) and enabled only when the
+  // outermost scope closes, so builders can set fields first.
+  class BuildScope {
+   public:
+    explicit BuildScope(World& w);
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    World& w_;
+  };
+
+  // ---- services ----
+  template <class S>
+  S& service() {
+    auto it = services_.find(std::type_index(typeid(S)));
+    if (it != services_.end()) return static_cast<S&>(*it->second);
+    auto s = std::make_unique<S>(*this);
+    S& ref = *s;
+    services_.emplace(std::type_index(typeid(S)), std::move(s));
+    serviceOrder_.push_back(&ref);
+    return ref;
+  }
+  template <class S>
+  S* findService() {
+    auto it = services_.find(std::type_index(typeid(S)));
+    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+  }
+
+  // ---- application ----
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+  int targetFrameRate() const { return targetFrameRate_; }
+  Platform platform() const { return platform_; }
+  void setPlatform(Platform p) { platform_ = p; }
+  bool headless() const { return headless_; }
+  void setHeadless(bool h) { headless_ = h; }
+
+  // ---- internal to the engine ----
+  void registerComponent(Component* c);
+  void onNodeActivationChanged(Node& node, bool nowActive);
+  void onComponentEnabledChanged(Component& c);
+  void scheduleInvoke(Component& c, std::string_view method, float delay, float repeat);
+  void cancelInvokes(const Component& c, std::string_view method);  // empty = all
+  bool isInvoking(const Component& c, std::string_view method) const;
+  RoutineId startRoutine(Component& owner, Routine r);
+  void stopRoutine(const Component& owner, RoutineId id);
+  void stopRoutines(const Component& owner);
+  RoutineId startChildRoutine(Routine r);
+  void unloadScene();
+  void removeFromRoots(Node& node);
+  void addRoot(Node& node, int kind);
+  // Destroys every node now, scene and surviving alike (tests, shutdown).
+  void clear();
+
+ private:
+  struct Invoke {
+    Ref<Component> target;
+    std::string method;
+    double due;
+    float repeat;
+    long long order;
+  };
+  struct RoutineEntry {
+    RoutineId id;
+    Ref<Component> owner;
+    Routine::Handle handle;
+    RoutineId parent = 0;
+    bool finished = false;
+    bool stopRequested = false;
+  };
+  struct DelayedDestroy {
+    RefBase target;
+    bool isNode;
+    double due;
+  };
+  struct Hook {
+    int id;
+    Phase phase;
+    std::function<void()> fn;
+  };
+
+  void runHooks(Phase p);
+  void runInvokes();
+  void runRoutines();
+  bool routineReady(RoutineEntry& e);
+  void resumeRoutine(RoutineId id);
+  void stopEntry(RoutineEntry& e);
+  bool isRunning(RoutineId id) const;
+  RoutineEntry* entry(RoutineId id);
+  void flushDestroyed();
+  void createAndEnable(Component& c);
+  void destroyNow(Node& node);
+  void destroyComponentNow(Component& c);
+  Node* copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map);
+  void flushBuildQueue();
+  Node* findIn(const std::vector<Node*>& roots, std::string_view nameOrPath, bool includeInactive) const;
+
+  static World* current_;
+  World* previous_ = nullptr;
+
+  Time time_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<KeyValueStore> store_;
+  Scenes scenes_;
+  Resources resources_;
+  Random random_;
+
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::vector<Node*> sceneRoots_, persistentRoots_, templateRoots_;
+  std::vector<Component*> components_;  // creation order; removed ones become nullptr until compacted
+  std::vector<Component*> frameList_;   // reused each frame
+  std::vector<Node*> pendingNodeDestroy_;
+  std::vector<Component*> pendingComponentDestroy_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<Component*> buildQueue_;
+  int buildDepth_ = 0;
+
+  std::vector<Invoke> invokes_;
+  long long invokeOrder_ = 0;
+  std::vector<RoutineEntry> routines_;
+  RoutineId nextRoutineId_ = 1;
+  std::vector<RoutineId> runningStack_;
+  Ref<Component> runningRoutineOwner_;
+
+  std::vector<Hook> hooks_;
+  int nextHookId_ = 1;
+  std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;
+  std::vector<WorldService*> serviceOrder_;
+
+  float fixedAccumulator_ = 0.0f;
+  bool quitRequested_ = false;
+  int targetFrameRate_ = -1;
+  Platform platform_ = Platform::Desktop;
+  bool headless_ = true;
+};
+
+// The live world's time.
+inline Time& time() { return World::current().time(); }
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// Shared test helpers: a headless world to build scenes in, and a way to run bossrun itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace testing_support {
+
+// A fresh world with an in-memory store, log printing off and its lines captured.
+class WorldTest : public ::testing::Test {
+ protected:
+  WorldTest();
+  ~WorldTest() override;
+  // Advances n frames of 1/60 s.
+  void frames(int n, float dt = 1.0f / 60.0f);
+  // Advances frames until seconds of real time have passed.
+  void seconds(float s, float dt = 1.0f / 60.0f);
+
+  engine::World world;
+  engine::LogCapture log;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs bossrun --headless with the script on standard input and the given extra arguments.
+RunResult runBossrun(const std::string& script, const std::string& args = "");
+// A fresh directory under the system temp dir, removed by the caller if it likes.
+std::string makeTempDir(const std::string& tag);
+
+}  // namespace testing_support
