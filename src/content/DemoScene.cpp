@@ -1,4 +1,8 @@
 // A small scene to try the engine with before the game's own scenes exist.
+#include "content/DemoScene.h"
+
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -22,13 +26,24 @@ BR_DESCRIBE(DemoSpinner) {
 }
 
 namespace {
+std::vector<std::function<void(engine::World&)>>& parts() {
+  static std::vector<std::function<void(engine::World&)>> p;
+  return p;
+}
+
 [[maybe_unused]] const bool registered = [] {
   engine::Scenes::registerScene("Demo", 0, [](engine::World& w) {
     engine::Node* cube = w.createNode("Cube");
     cube->add<DemoSpinner>();
+    for (auto& part : parts()) part(w);
   });
   return true;
 }();
 }  // namespace
+
+bool addDemoPart(std::function<void(engine::World&)> part) {
+  parts().push_back(std::move(part));
+  return true;
+}
 
 }  // namespace content
