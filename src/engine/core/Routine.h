@@ -93,20 +93,36 @@ struct WaitRealSeconds {
 struct NextFrame {
   auto operator co_await() const { return RoutineAwaiter<RoutineWait::Frame>{{routineFrameCount()}}; }
 };
+// Awaitables that carry more than numbers park their wait here while the co_await expression
+// is evaluated, so the awaitable itself stays trivially destructible. (GCC 12 mishandles
+// temporaries with destructors inside co_await expressions.)
+RoutineWait& routinePendingWait();
+
+struct PendingAwaiter {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) { h.promise().wait = std::move(routinePendingWait()); }
+  void await_resume() const noexcept {}
+};
+
 // Resumes on the first frame at which the condition holds.
 struct WaitUntil {
-  std::function<bool()> done;
-  auto operator co_await() const { return RoutineAwaiter<RoutineWait::Until>{{done}}; }
+  template <class F>
+  explicit WaitUntil(const F& done) {
+    routinePendingWait().what = RoutineWait::Until{std::function<bool()>(done)};
+  }
+  PendingAwaiter operator co_await() const { return {}; }
 };
 // Resumes when a background scene load has finished.
 struct WaitLoad {
-  std::shared_ptr<AsyncLoad> op;
-  auto operator co_await() const { return RoutineAwaiter<RoutineWait::Load>{{op}}; }
+  explicit WaitLoad(const std::shared_ptr<AsyncLoad>& op) { routinePendingWait().what = RoutineWait::Load{op}; }
+  PendingAwaiter operator co_await() const { return {}; }
 };
-// Runs another routine and resumes when it has finished.
+// Runs another routine and resumes when it has finished. The child starts when this is made,
+// so the awaitable itself holds only an id.
 struct WaitRoutine {
-  Routine child;
-  auto operator co_await() { return RoutineAwaiter<RoutineWait::Child>{{routineStartChild(std::move(child))}}; }
+  RoutineId id;
+  explicit WaitRoutine(Routine child) : id(routineStartChild(std::move(child))) {}
+  auto operator co_await() const { return RoutineAwaiter<RoutineWait::Child>{{id}}; }
 };
 
 }  // namespace engine

@@ -475,6 +475,10 @@ double routineGameTime() { return World::current().time().time; }
 double routineRealTime() { return World::current().time().unscaledTime; }
 long long routineFrameCount() { return World::current().time().frameCount; }
 RoutineId routineStartChild(Routine child) { return World::current().startChildRoutine(std::move(child)); }
+RoutineWait& routinePendingWait() {
+  static RoutineWait pending;
+  return pending;
+}
 
 RoutineId World::startRoutine(Component& owner, Routine r) {
   if (!r.valid()) return 0;

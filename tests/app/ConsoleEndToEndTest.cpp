@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/TestWorld.h"
+
+using testing_support::makeTempDir;
+using testing_support::runBossrun;
+
+TEST(BossrunHeadless, StoreSurvivesRestart) {
+  std::string dir = makeTempDir("e2e");
+  auto first = runBossrun("prefs set Coin 1500\nprefs setstr init hello world\nquit\n", "--data-dir " + dir);
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  auto second = runBossrun("prefs get Coin\nprefs get init\nprefs get Nothing\n", "--data-dir " + dir);
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_NE(second.output.find("Coin = 1500"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("init = hello world"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("Nothing is not set"), std::string::npos) << second.output;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BossrunHeadless, ConsoleDrivesTheDemoScene) {
+  std::string dir = makeTempDir("e2e");
+  auto r = runBossrun(
+      "scene Demo\n"
+      "# comments and blank lines are fine\n"
+      "\n"
+      "call Cube Spin 2\n"
+      "get Cube DemoSpinner spins\n"
+      "get @DemoSpinner DemoSpinner spins\n"
+      "set Cube DemoSpinner degreesPerSecond 45\n"
+      "get Cube DemoSpinner degreesPerSecond\n"
+      "call Cube Hello\n"
+      "active Cube\n"
+      "timescale 0\n"
+      "frames 10\n"
+      "echo done\n",
+      "--data-dir " + dir);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* want : {"Cube DemoSpinner spins = 2", "@DemoSpinner DemoSpinner spins = 2",
+                           "Cube DemoSpinner degreesPerSecond = 45", "log: hello from the demo", "Cube active = true",
+                           "done"})
+    EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BossrunHeadless, BadCommandsAreErrorLinesAndExitStatusOne) {
+  std::string dir = makeTempDir("e2e");
+  auto r = runBossrun(
+      "scene Demo\n"
+      "bogus\n"
+      "call Cube Spin notanumber\n"
+      "call Nobody Hello\n"
+      "get Cube DemoSpinner nofield\n"
+      "set Cube DemoSpinner spins many\n"
+      "frames -3\n"
+      "key NotAKey down\n"
+      "echo still running\n",
+      "--data-dir " + dir);
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* want : {"error: bogus: unknown command", "error: call: DemoSpinner.Spin takes an int",
+                           "error: call: no object 'Nobody'", "error: get: DemoSpinner has no field nofield",
+                           "error: set: cannot set", "error: frames:", "error: key: unknown key", "still running"})
+    EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
+  std::filesystem::remove_all(dir);
+}

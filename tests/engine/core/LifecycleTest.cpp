@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "support/TestWorld.h"
+
+using namespace engine;
+using testing_support::WorldTest;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+
+class Recorder : public Component {
+  BR_COMPONENT(Recorder)
+ public:
+  std::string tag = "r";
+  int fixedSteps = 0;
+  int frameCalls = 0;
+  bool throwInFrame = false;
+  Ref<Node> other;
+  Ref<Recorder> peer;
+  std::vector<Ref<Node>> list;
+  void note(const std::string& what) {
+    if (g_events) g_events->push_back(tag + ":" + what);
+  }
+  void onCreate() override { note("create"); }
+  void onEnable() override { note("enable"); }
+  void onFirstFrame() override { note("first"); }
+  void onFrame() override {
+    ++frameCalls;
+    if (throwInFrame) throw std::runtime_error("boom");
+  }
+  void onFixedStep() override { ++fixedSteps; }
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+  void Ping() { note("ping"); }
+  void Add(int n) { note("add" + std::to_string(n)); }
+};
+
+BR_DESCRIBE(Recorder) {
+  d.field("tag", &Recorder::tag);
+  d.field("other", &Recorder::other);
+  d.field("peer", &Recorder::peer);
+  d.field("list", &Recorder::list);
+  d.method("Ping", &Recorder::Ping);
+  d.method("Add", &Recorder::Add);
+}
+
+class CoreTest : public WorldTest {
+ protected:
+  CoreTest() { g_events = &events; }
+  ~CoreTest() override { g_events = nullptr; }
+  std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(CoreTest, LifecycleRunsInOrder) {
+  Node* n = world.createNode("A");
+  auto* r = n->add<Recorder>();
+  EXPECT_EQ(events, (std::vector<std::string>{"r:create", "r:enable"}));
+  frames(1);
+  EXPECT_EQ(events.back(), "r:first");
+  EXPECT_EQ(r->frameCalls, 1);
+  r->setEnabled(false);
+  frames(1);
+  EXPECT_EQ(r->frameCalls, 1) << "a disabled component gets no frame calls";
+  EXPECT_EQ(events.back(), "r:disable");
+  r->setEnabled(true);
+  n->setActive(false);
+  world.destroy(n);
+  EXPECT_EQ(events.back(), "r:disable") << "destruction waits for the end of the frame";
+  frames(1);
+  EXPECT_EQ(events.back(), "r:destroy");
+  EXPECT_EQ(world.findAny("A"), nullptr);
+}
+
+TEST_F(CoreTest, BuildScopeDefersCreationUntilFieldsAreSet) {
+  std::string seenTag;
+  {
+    World::BuildScope scope(world);
+    auto* r = world.createNode("A")->add<Recorder>();
+    EXPECT_TRUE(events.empty());
+    r->tag = "set";
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"set:create", "set:enable"}));
+}
+
+TEST_F(CoreTest, InactiveObjectsWakeWhenActivated) {
+  Node* parent = world.createNode("P");
+  parent->setActive(false);
+  Node* child = world.createNode("C", parent);
+  child->add<Recorder>();
+  frames(2);
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  parent->setActive(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"r:create", "r:enable"}));
+  frames(1);
+  EXPECT_EQ(events.back(), "r:first");
+}
+
+TEST_F(CoreTest, TimeScaleZeroStopsFixedStepsDelayedCallsAndRoutines) {
+  auto* r = world.createNode("A")->add<Recorder>();
+  r->invoke("Ping", 0.1f);
+  frames(60);
+  EXPECT_NEAR(r->fixedSteps, 50, 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:ping"), 1);
+  world.time().timeScale = 0;
+  int before = r->fixedSteps;
+  r->invoke("Ping", 0.1f);
+  frames(120);
+  EXPECT_EQ(r->fixedSteps, before);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:ping"), 1);
+  EXPECT_EQ(r->frameCalls, 180) << "frame callbacks still run at time scale 0";
+  world.time().timeScale = 1;
+  frames(7);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:ping"), 2);
+}
+
+TEST_F(CoreTest, DelayedCallsFireInOrderAndCanBeCancelled) {
+  auto* r = world.createNode("A")->add<Recorder>();
+  r->invoke("Ping", 0.5f);
+  r->invoke("Ping", 0.2f);
+  r->invoke("Missing", 0.1f);
+  frames(15);  // 0.25 s
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:ping"), 1);
+  EXPECT_TRUE(log.contains("Missing")) << "an undescribed method is a log line";
+  EXPECT_TRUE(r->isInvoking("Ping"));
+  r->cancelInvoke("Ping");
+  EXPECT_FALSE(r->isInvoking("Ping"));
+  frames(60);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:ping"), 1);
+  r->invokeRepeating("Ping", 0.1f, 0.25f);
+  frames(60);  // fires at 0.1, 0.35, 0.6, 0.85
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:ping"), 5);
+}
+
+TEST_F(CoreTest, ExceptionInCallbackIsLoggedAndFrameGoesOn) {
+  auto* bad = world.createNode("Bad")->add<Recorder>();
+  bad->throwInFrame = true;
+  auto* good = world.createNode("Good")->add<Recorder>();
+  frames(3);
+  EXPECT_EQ(good->frameCalls, 3);
+  EXPECT_EQ(log.count("Exception in Bad (Recorder).onFrame: boom"), 3);
+}
+
+TEST_F(CoreTest, MessagesByName) {
+  world.createNode("Target")->add<Recorder>();
+  EXPECT_TRUE(world.sendMessage("Target", "Add", Arg{3}));
+  EXPECT_EQ(events.back(), "r:add3");
+  EXPECT_FALSE(world.sendMessage("Nobody", "Ping"));
+  EXPECT_TRUE(log.contains("no active object named Nobody"));
+  EXPECT_FALSE(world.sendMessage("Target", "Nothing"));
+  EXPECT_TRUE(log.contains("has no receiver"));
+  std::string err;
+  auto* r = world.find("Target")->get<Recorder>();
+  EXPECT_FALSE(r->callMethod("Add", Arg{std::string("abc")}, &err));
+  EXPECT_NE(err.find("takes an int"), std::string::npos);
+}
+
+TEST_F(CoreTest, CopiesRemapReferencesInsideTheTree) {
+  Node* tmpl = world.createTemplate("Enemy");
+  Node* head = world.createNode("Head", tmpl);
+  Node* outside = world.createNode("Outside");
+  auto* r = tmpl->add<Recorder>();
+  auto* hr = head->add<Recorder>();
+  r->other = head;
+  r->peer = hr;
+  r->list = {Ref<Node>(head), Ref<Node>(outside)};
+  hr->other = outside;
+  EXPECT_TRUE(events.empty()) << "templates never wake";
+
+  Node* copy = world.instantiate(*tmpl);
+  EXPECT_EQ(copy->name, "Enemy(Clone)");
+  EXPECT_TRUE(copy->activeInHierarchy());
+  Node* copyHead = copy->transform().find("Head") ? &copy->transform().find("Head")->node() : nullptr;
+  ASSERT_NE(copyHead, nullptr);
+  auto* cr = copy->get<Recorder>();
+  EXPECT_EQ(cr->other.get(), copyHead);
+  EXPECT_EQ(cr->peer.get(), copyHead->get<Recorder>());
+  EXPECT_EQ(cr->list[0].get(), copyHead);
+  EXPECT_EQ(cr->list[1].get(), outside) << "references outside the copied tree stay";
+  EXPECT_EQ(copyHead->get<Recorder>()->other.get(), outside);
+  EXPECT_EQ(events.size(), 4u);  // create+enable for both copies
+  EXPECT_NE(copy->instanceId(), tmpl->instanceId());
+}
+
+TEST_F(CoreTest, RefsReadNullOnceTheObjectIsGone) {
+  Node* n = world.createNode("A");
+  Ref<Node> ref = n;
+  world.destroy(n);
+  EXPECT_EQ(ref.get(), n);
+  frames(1);
+  EXPECT_EQ(ref.get(), nullptr);
+}
+
+TEST_F(CoreTest, ObjectsThatSurviveLoads) {
+  Scenes::registerScene("CoreTestA", 900, [](World& w) { w.createNode("SceneThing")->add<Recorder>()->tag = "a"; });
+  Scenes::registerScene("CoreTestB", 901, [](World& w) { w.createNode("OtherThing"); });
+  world.scenes().loadNow(*Scenes::find("CoreTestA"));
+  Node* keep = world.createNode("Keeper");
+  Node* keepChild = world.createNode("KeeperChild", keep);
+  world.keepAcrossLoads(keep);
+  EXPECT_TRUE(keepChild->survivesLoads());
+  EXPECT_TRUE(world.scenes().load("CoreTestB"));
+  EXPECT_NE(world.find("SceneThing"), nullptr) << "a load applies at the next frame";
+  frames(1);
+  EXPECT_EQ(world.find("SceneThing"), nullptr);
+  EXPECT_EQ(world.find("Keeper"), keep);
+  EXPECT_EQ(world.find("Keeper/KeeperChild"), keepChild);
+  EXPECT_NE(world.find("OtherThing"), nullptr);
+  EXPECT_EQ(world.scenes().activeName(), "CoreTestB");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "a:destroy"), 1);
+  EXPECT_FALSE(world.scenes().load("NoSuchScene"));
+  EXPECT_TRUE(log.contains("NoSuchScene"));
+}
+
+TEST_F(CoreTest, BackgroundLoadHoldsActivationUntilAllowed) {
+  Scenes::registerScene("CoreTestC", 902, [](World& w) { w.createNode("Loaded"); });
+  auto op = world.scenes().loadAsync("CoreTestC");
+  ASSERT_TRUE(op);
+  op->allowActivation = false;
+  frames(30);
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(world.find("Loaded"), nullptr);
+  op->allowActivation = true;
+  frames(1);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+  EXPECT_NE(world.find("Loaded"), nullptr);
+}
+
+TEST_F(CoreTest, FindByNamePathTagAndType) {
+  Node* a = world.createNode("A");
+  Node* b = world.createNode("B", a);
+  b->setTag("Player");
+  b->add<Recorder>();
+  Node* hidden = world.createNode("Hidden", a);
+  hidden->setActive(false);
+  hidden->add<Recorder>()->tag = "hidden";
+  EXPECT_EQ(world.find("B"), b);
+  EXPECT_EQ(world.find("A/B"), b);
+  EXPECT_EQ(world.find("Hidden"), nullptr);
+  EXPECT_EQ(world.findAny("Hidden"), hidden);
+  EXPECT_EQ(world.findWithTag("Player"), b);
+  EXPECT_EQ(world.findObjectsOfType<Recorder>().size(), 1u);
+  EXPECT_EQ(world.findObjectsOfType<Recorder>(true).size(), 2u);
+  EXPECT_EQ(a->getInChildren<Recorder>(), b->get<Recorder>());
+  EXPECT_EQ(b->getInParent<Recorder>(), b->get<Recorder>());
+  b->setTag("NoSuchTag");
+  EXPECT_EQ(b->tag(), "Player");
+  EXPECT_TRUE(log.contains("NoSuchTag"));
+  EXPECT_EQ(layers::nameToLayer("Character") >= 0, true);
+  EXPECT_EQ(layers::layerToName(layers::kUI), "UI");
+  EXPECT_EQ(layers::layerToName(layers::kNoise), "Noise Collider");
+}
+
+TEST_F(CoreTest, TransformHierarchy) {
+  Node* p = world.createNode("P");
+  p->transform().setPosition({1, 0, 0});
+  p->transform().setRotation(Quaternion::euler(0, 90, 0));
+  p->transform().setLocalScale({2, 2, 2});
+  Node* c = world.createNode("C", p);
+  c->transform().setLocalPosition({0, 0, 1});
+  EXPECT_EQ(c->transform().position(), Vector3(3, 0, 0));
+  EXPECT_EQ(c->transform().forward(), Vector3::right());
+  c->transform().setPosition({1, 0, -4});
+  EXPECT_EQ(c->transform().localPosition(), Vector3(2, 0, 0));
+  EXPECT_EQ(p->transform().inverseTransformPoint(p->transform().transformPoint({1, 2, 3})), Vector3(1, 2, 3));
+  c->setParent(nullptr);
+  EXPECT_EQ(c->transform().position(), Vector3(1, 0, -4)) << "reparenting keeps the world placement";
+  c->transform().lookAt({1, 0, 10});
+  EXPECT_EQ(c->transform().forward(), Vector3::forward());
+  c->transform().translate({0, 0, 2});
+  EXPECT_EQ(c->transform().position(), Vector3(1, 0, -2));
+}
