@@ -427,11 +427,23 @@ bool World::sendMessage(std::string_view objectName, std::string_view method, co
 }
 
 // ---- delayed calls ----
+namespace {
+// Min-heap on (due, order): the earliest call on top, ties in scheduling order.
+struct InvokeLater {
+  template <class I>
+  bool operator()(const I& a, const I& b) const {
+    return a.due != b.due ? a.due > b.due : a.order > b.order;
+  }
+};
+}  // namespace
+
 void World::scheduleInvoke(Component& c, std::string_view method, float delay, float repeat) {
   invokes_.push_back({Ref<Component>(&c), std::string(method), time_.time + std::max(0.0f, delay), repeat, invokeOrder_++});
+  std::push_heap(invokes_.begin(), invokes_.end(), InvokeLater{});
 }
 
 void World::cancelInvokes(const Component& c, std::string_view method) {
+  // Cancelled entries stay in the heap with no target and are dropped when they come up.
   for (auto& i : invokes_)
     if (i.target.get() == &c && (method.empty() || i.method == method)) i.target = nullptr;
 }
@@ -443,31 +455,22 @@ bool World::isInvoking(const Component& c, std::string_view method) const {
 }
 
 void World::runInvokes() {
-  if (invokes_.empty()) return;
-  // Due calls in the order they fall due; ties in the order they were scheduled.
-  for (;;) {
-    Invoke* next = nullptr;
-    for (auto& i : invokes_) {
-      if (!i.target || i.due > time_.time) continue;
-      if (!next || i.due < next->due || (i.due == next->due && i.order < next->order)) next = &i;
+  while (!invokes_.empty() && invokes_.front().due <= time_.time) {
+    std::pop_heap(invokes_.begin(), invokes_.end(), InvokeLater{});
+    Invoke call = std::move(invokes_.back());
+    invokes_.pop_back();
+    Component* c = call.target.get();
+    if (!c || c->removed_) continue;
+    if (call.repeat > 0.0f) {
+      invokes_.push_back({call.target, call.method, call.due + call.repeat, call.repeat, invokeOrder_++});
+      std::push_heap(invokes_.begin(), invokes_.end(), InvokeLater{});
     }
-    if (!next) break;
-    Component* c = next->target.get();
-    std::string method = next->method;
-    if (next->repeat > 0.0f) {
-      next->due += next->repeat;
-      next->order = invokeOrder_++;
-    } else {
-      next->target = nullptr;
-    }
-    if (c->removed_) continue;
     std::string err;
-    if (!c->typeInfo().findMethod(method))
-      Log::warning("Trying to invoke method " + c->typeInfo().name + "." + method + " couldn't be called.");
-    else if (!c->callMethod(method, {}, &err))
+    if (!c->typeInfo().findMethod(call.method))
+      Log::warning("Trying to invoke method " + c->typeInfo().name + "." + call.method + " couldn't be called.");
+    else if (!c->callMethod(call.method, {}, &err))
       Log::error(err);
   }
-  std::erase_if(invokes_, [](const Invoke& i) { return !i.target; });
 }
 
 // ---- routines ----
