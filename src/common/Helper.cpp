@@ -1,0 +1,203 @@
+#include "common/Helper.h"
+
+#include <cmath>
+#include <random>
+
+#include "engine/core/Layers.h"
+#include "engine/core/Node.h"
+#include "engine/core/World.h"
+
+using engine::Node;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace Brantwell::QFX::Scripts {
+
+namespace {
+
+// The world's generator keeps seeded runs replayable; without a world (tools, early start-up)
+// a private generator stands in.
+int randomBelow(int count) {
+  if (engine::World::exists()) return engine::World::current().random().range(0, count);
+  static std::mt19937 fallback{std::random_device{}()};
+  if (count <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, count - 1)(fallback);
+}
+
+float signedAngle(float a) { return a > 180.0f ? a - 360.0f : a; }
+
+// Yaw and pitch of the orientation that looks along the direction with world up as up.
+Vector3 lookAngles(const Vector3& direction) { return engine::Quaternion::lookRotation(direction).eulerAngles(); }
+
+void setLayerTree(Node& node, int layer, int headLayer) {
+  // The head keeps its own layer so that head shots still register on it.
+  if (headLayer >= 0 && node.layer == headLayer) return;
+  node.layer = layer;
+  for (Node* child : node.children())
+    if (child) setLayerTree(*child, layer, headLayer);
+}
+
+}  // namespace
+
+// ---- frame wait ----
+
+void Helper::WaitFor::await_suspend(engine::Routine::Handle h) const {
+  // A frame wait is ready once the frame counter has passed `after`, so n frames from now
+  // means after = now + n - 1.
+  h.promise().wait.what = engine::RoutineWait::Frame{engine::routineFrameCount() + frameCount - 1};
+}
+
+namespace {
+engine::Routine countFrames(int frameCount) {
+  for (int i = 0; i < frameCount; ++i) co_await engine::NextFrame{};
+}
+}  // namespace
+
+Helper::WaitFor::operator engine::Routine() const { return countFrames(frameCount); }
+
+// ---- angles and numbers ----
+
+float Helper::DeltaAngle(float a, float b) {
+  float d = engine::mathf::repeat(b - a, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  return d;
+}
+
+float Helper::ClampAngle(float angle, float min, float max) {
+  // Step-wise wrapping never ends for huge values (adding 360 no longer changes them),
+  // so those are reduced in one go first.
+  if (!(std::fabs(angle) <= 1.0e6f)) angle = std::fmod(angle, 360.0f);
+  while (angle < -360.0f || angle > 360.0f) {
+    if (angle < -360.0f) angle += 360.0f;
+    if (angle > 360.0f) angle -= 360.0f;
+  }
+  return engine::mathf::clamp(angle, min, max);
+}
+
+float Helper::ConvertAngle(float angle) {
+  if (angle >= 0.0f || std::isnan(angle)) return angle;
+  float sum = angle + 360.0f;
+  return sum > 310.0f ? 360.0f - sum : sum;
+}
+
+float Helper::AngleBetween(const Vector3& direction1, const Vector3& direction2) {
+  if (direction1 == Vector3::zero() || direction2 == Vector3::zero()) return 0.0f;
+  return DeltaAngle(signedAngle(lookAngles(direction1).y), signedAngle(lookAngles(direction2).y));
+}
+
+Vector2 Helper::AngleBetween(const Vector3& direction1, const Node* obj) {
+  if (!obj) return Vector2::zero();
+  Vector3 own = lookAngles(direction1);
+  Vector3 other = obj->transform().eulerAngles();
+  return {DeltaAngle(signedAngle(own.x), signedAngle(other.x)), DeltaAngle(signedAngle(own.y), signedAngle(other.y))};
+}
+
+float Helper::AngleBetween(const Vector3& direction1, const Vector3& position1, std::string_view) {
+  return DeltaAngle(signedAngle(lookAngles(direction1).y), signedAngle(position1.y));
+}
+
+bool Helper::IsBetween(double testValue, double bound1, double bound2) {
+  double lo = bound1 < bound2 ? bound1 : bound2;
+  double hi = bound1 < bound2 ? bound2 : bound1;
+  return testValue >= lo && testValue <= hi;
+}
+
+bool Helper::ReachedPositionAndRotation(const Vector3& position1, const Vector3& position2, const Vector3& angles1,
+                                        const Vector3& angles2) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(position1[i] - position2[i]) < 0.2f)) return false;
+    if (!(std::fabs(angles1[i] - angles2[i]) < 0.2f)) return false;
+  }
+  return true;
+}
+
+bool Helper::ReachedPositionAndRotation(const Vector3& position1, const Vector3& position2, float positionDelta) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(position1[i] - position2[i]) < positionDelta)) return false;
+  return true;
+}
+
+bool Helper::ReachedPositionAndRotationAccurate(Vector3& position1, const Vector3& position2, Vector3& angles1,
+                                                const Vector3& angles2, float rotationError, float positionError) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(position1[i] - position2[i]) < positionError)) return false;
+    float d = std::fabs(angles1[i] - angles2[i]);
+    if (d > 180.0f) d -= 360.0f;
+    if (!(std::fabs(d) < rotationError)) return false;
+  }
+  // Close enough: snap, so the mover does not creep towards the target forever.
+  position1 = position2;
+  angles1 = angles2;
+  return true;
+}
+
+Vector3 Helper::MoveObjInNewPosition(const Vector3& position, const Vector3& newPosition, float Speed) {
+  return Vector3::lerp(position, newPosition, Speed);
+}
+
+Vector2 Helper::RadianToVector2(float radian) { return {std::cos(radian), std::sin(radian)}; }
+
+Vector2 Helper::DegreeToVector2(float degree) { return RadianToVector2(degree * 0.017453292f); }
+
+int Helper::GetRandomIndex(int& index, int count) {
+  int r = randomBelow(count);
+  if (r == index) r = r + 1 > count - 1 ? 0 : r + 1;
+  index = r;
+  return r;
+}
+
+int Helper::Bit(int a, int b) { return static_cast<int>((static_cast<unsigned>(a) >> (b & 31)) & 1u); }
+
+engine::Color Helper::GetAreaColor(int i) {
+  if (i == 0) return {0.0f, 0.75f, 1.0f, 0.5f};
+  float r = static_cast<float>((Bit(i, 4) + 2 * Bit(i, 1) + 1) * 63) / 255.0f;
+  float g = static_cast<float>((Bit(i, 3) + 2 * Bit(i, 2) + 1) * 63) / 255.0f;
+  float b = static_cast<float>((Bit(i, 5) + 2 * Bit(i, 0) + 1) * 63) / 255.0f;
+  return {r, g, b, 0.5f};
+}
+
+std::string Helper::GenerateRandomString(int count) {
+  static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  if (count <= 0) return out;
+  out.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) out += kAlphabet[static_cast<size_t>(randomBelow(static_cast<int>(kAlphabet.size())))];
+  return out;
+}
+
+std::string Helper::CorrectName(std::string_view currentName) {
+  static constexpr std::string_view kClone = "(Clone)";
+  std::string out(currentName);
+  for (size_t at = out.find(kClone); at != std::string::npos; at = out.find(kClone, at)) out.erase(at, kClone.size());
+  return out;
+}
+
+std::vector<bool> Helper::ButtonsStatus(int size) { return std::vector<bool>(static_cast<size_t>(size > 0 ? size : 0), true); }
+
+// ---- layers ----
+
+int Helper::LayerMask() { return ~engine::layers::mask({"Character", "Grass", "Head", "Noise Collider", "Smoke"}); }
+
+int Helper::MultiplayerLayerMask(bool isMultiplayerWeapon) {
+  if (!isMultiplayerWeapon) return LayerMask();
+  return ~engine::layers::mask({"Character", "MultiplayerCharacter", "Grass", "Head", "Noise Collider", "Smoke"});
+}
+
+bool Helper::HasLayer(int layerMask, int layer) { return Bit(layerMask, layer) == 1; }
+
+std::array<bool, 32> Helper::HasLayers(int layerMask) {
+  std::array<bool, 32> out{};
+  for (int n = 0; n < 32; ++n) out[static_cast<size_t>(n)] = HasLayer(layerMask, n);
+  return out;
+}
+
+void Helper::ChangeLayersRecursively(Node* node, std::string_view name) {
+  if (!node) return;
+  int layer = engine::layers::nameToLayer(name);
+  // An unknown name has no layer to move to; leave the tree as it is.
+  if (layer < 0) return;
+  int headLayer = name == "Character" ? engine::layers::nameToLayer("Head") : -1;
+  setLayerTree(*node, layer, headLayer);
+}
+
+}  // namespace Brantwell::QFX::Scripts
