@@ -35,7 +35,7 @@ constexpr std::string_view kKeyNames[] = {
 static_assert(std::size(kKeyNames) == kKeyCount);
 static_assert(static_cast<int>(Key::Mouse0) + kMouseButtonCount == kKeyCount);
 
-// The settings asset's KeyboardCodes spell some keys differently (Part 2.4); bindings are read by
+// The settings asset's KeyboardCodes spell some keys differently; bindings are read by
 // those names, so they are accepted here too.
 constexpr std::pair<std::string_view, Key> kKeyAliases[] = {
     {"LeftMouseButton", Key::Mouse0}, {"RightMouseButton", Key::Mouse1}, {"MiddleMouseButton", Key::Mouse2},

@@ -14,7 +14,7 @@
 namespace engine {
 
 // Keyboard keys, and the mouse buttons as keys: the game's keyboard slots name mouse buttons and
-// keys alike (spec Part 2.4, KeyboardCodes), so one query serves both.
+// keys alike (KeyboardCodes), so one query serves both.
 enum class Key {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -108,7 +108,7 @@ class Input {
   static constexpr float kTriggerPressPoint = 0.5f;
   static constexpr float kTriggerReleasePoint = 0.375f;
 
-  // Presence of keyboard and mouse (Part 2.4's queries are false without them). Both present by
+  // Presence of keyboard and mouse (the input bindings read nothing without them). Both present by
   // default; a phone backend turns them off. Takes effect at once.
   void setKeyboardPresent(bool present) { keyboardPresent_ = present; }
   void setMousePresent(bool present) { mousePresent_ = present; }

@@ -1,7 +1,7 @@
 #pragma once
 // The persistent key-value store: named 32-bit integers, floats and strings that survive restarts.
 // One SQLite file, one table, every write committed at once. Progress, options and door states
-// all live here (spec Parts 1.1, 2.3, 7.2, 7.6).
+// all live here.
 #include <string>
 #include <string_view>
 #include <vector>

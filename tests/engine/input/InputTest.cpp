@@ -456,7 +456,7 @@ TEST(InputNames, LookupIgnoresCaseAndUnknownIsNone) {
   EXPECT_FALSE(engine::touchPhaseFromName("Lifted", p));
 }
 
-// The settings asset names its keys as KeyboardCodes (Part 2.4), in this order.
+// The settings asset names its keys as KeyboardCodes, in this order.
 TEST(InputNames, EveryKeyboardCodeOfTheSettingsAssetNamesAKey) {
   const std::pair<const char*, Key> codes[] = {
       {"LeftMouseButton", Key::Mouse0}, {"RightMouseButton", Key::Mouse1}, {"MiddleMouseButton", Key::Mouse2},
