@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -100,6 +101,10 @@ class ProbeServer {
   std::mutex mutex_;
   std::vector<std::string> requests_;
 };
+
+// The probe honours proxy settings; the test's traffic must stay on this machine.
+[[maybe_unused]] const bool kNoProxy = setenv("no_proxy", "127.0.0.1,localhost", 1) == 0 &&
+                                       setenv("NO_PROXY", "127.0.0.1,localhost", 1) == 0;
 
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort() {
