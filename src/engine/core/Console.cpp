@@ -384,9 +384,13 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     return true;
   }
   if (cmd == "pad") {
-    if (!need(a, 2, error, "pad connect | pad button NAME down|up | pad stick left|right X Y")) return false;
+    if (!need(a, 2, error, "pad connect|disconnect | pad button NAME down|up | pad stick left|right X Y")) return false;
     if (a[1] == "connect") {
       in.feedPadConnected(a.size() > 2 ? join(a, 2) : "Console Gamepad");
+      return true;
+    }
+    if (a[1] == "disconnect") {
+      in.feedPadDisconnected();
       return true;
     }
     if (a[1] == "button") {
