@@ -1,0 +1,123 @@
+#pragma once
+// The UI's per-world service: screen size, the walk of visible widgets in draw order (for the
+// renderer and the hit-test), and pointer events. Each frame in Phase::Input it reads the
+// mouse's left button and the touches from world.input(), hit-tests the topmost raycast-target
+// widget (canvas order, then hierarchy order: later siblings on top) and delivers enter, exit,
+// down, up, click (up over the node that took the down), drag and scroll events.
+// Everything runs on real time, so a time scale of 0 does not stop the UI.
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/ui/Pointer.h"
+#include "engine/ui/UiGeometry.h"
+
+namespace engine {
+
+class Canvas;
+class Control;
+class Widget;
+
+// One visible widget, back to front.
+struct UiDrawItem {
+  Widget* widget = nullptr;
+  Canvas* canvas = nullptr;      // root canvas
+  Rect canvasRect;               // canvas units
+  Rect screenRect;               // pixels; empty for world-space canvases
+  Rect clip;                     // screen pixels (canvas units for world canvases) when clipped
+  bool clipped = false;
+  float rotation = 0.0f;         // degrees about the screen normal, summed from the canvas down
+};
+
+class UiSystem : public WorldService {
+ public:
+  explicit UiSystem(World& world);
+  ~UiSystem() override;
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+
+  // Screen pixels. Until the display tells otherwise, 1920 x 1080.
+  Vector2 screenSize() const { return screen_; }
+  void setScreenSize(Vector2 px);
+
+  // Visible widgets of active, enabled canvases, back to front. Rebuilt by each call; the
+  // vector is reused and valid until the next call.
+  const std::vector<UiDrawItem>& drawList();
+  // The topmost raycast-target widget at a screen point on a screen-space canvas with pointer
+  // input; nullptr when none.
+  Widget* raycast(Vector2 screenPoint);
+
+  // Whether the mouse, or the touch with that finger id, was over a raycast target when the
+  // pointers were last processed.
+  bool isPointerOverUI() const;
+  bool isPointerOverUI(int touchId) const;
+
+  Control* selected() const;
+  // Moves the selection (deselecting the previous control); nullptr clears it.
+  void setSelected(Control* c);
+
+  // Presses and releases a pointer at the centre of the node's screen rect through the same
+  // path as the mouse. Fails, with the reason, when the node is not a visible UI element, when
+  // nothing takes the pointer there, or when another widget on top covers it.
+  bool click(Node& node, std::string& error);
+
+  // Synthetic pointers (tests, console): the same path as the devices.
+  void pointerDown(int id, Vector2 p);
+  void pointerMove(int id, Vector2 p);
+  void pointerUp(int id, Vector2 p);
+  void scroll(Vector2 p, Vector2 delta);
+
+  // One line per visible widget: path, widget types, screen rect, and the text of texts.
+  std::vector<std::string> dump();
+
+  void onSceneUnloaded() override;
+
+ private:
+  struct PointerState {
+    int id = kMousePointerId;
+    bool down = false;
+    bool dragging = false;
+    bool clickEligible = false;
+    bool seen = false;
+    Vector2 position, pressPosition;
+    Ref<Node> hovered;   // node of the widget under the pointer
+    Ref<Node> pressed;   // took the down (or the click, when no node handles down)
+    Ref<Node> clickTarget;
+    Ref<Node> dragTarget;
+  };
+
+  void processInput();
+  PointerState& state(int id);
+  void release(int id);
+  void down(PointerState& s, Vector2 p);
+  void move(PointerState& s, Vector2 p);
+  void up(PointerState& s, Vector2 p);
+  void hover(PointerState& s, Node* hit, Vector2 p);
+  Node* hitNode(Vector2 p);
+  void send(Node* node, PointerEventType type, const PointerState& s, Node* hit, Vector2 delta = {}, Vector2 scroll = {});
+
+  World& world_;
+  int hook_ = 0;
+  Vector2 screen_{1920.0f, 1080.0f};
+  std::vector<UiDrawItem> items_;
+  std::vector<PointerState> pointers_;
+  Ref<Control> selected_;
+  Vector2 lastMouse_;
+  bool mouseSeen_ = false;
+};
+
+// The scene's UI event system: a marker the scene may carry (pointer events work without it),
+// with the pointer-over-UI queries and the drag threshold.
+class EventSystem : public Component {
+  BR_COMPONENT(EventSystem)
+ public:
+  // Pixels a pressed pointer must travel before a drag begins.
+  int dragThreshold = 10;
+
+  bool isPointerOverUI() const;
+  bool isPointerOverUI(int touchId) const;
+  // The first active event system of the live world, or nullptr.
+  static EventSystem* current();
+};
+
+}  // namespace engine

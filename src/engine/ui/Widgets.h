@@ -1,0 +1,101 @@
+#pragma once
+// Drawable UI widgets: text, images and raw textures. Each is a flat rect of its node's UiRect;
+// the renderer reads their fields, the pointer hit-test reads raycastTarget.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/ui/UiGeometry.h"
+
+namespace engine {
+
+class Sprite;
+class Texture2D;
+class UiRect;
+
+class Widget : public Component {
+  BR_COMPONENT(Widget)
+ public:
+  Color color = Color::white();
+  // Takes pointer events (and blocks widgets below it).
+  bool raycastTarget = true;
+
+  // The tint that control transitions fade (white when nothing tints it).
+  Color tint() const { return tint_; }
+  void setTint(Color c) { tint_ = c; }
+  // What is drawn: colour times tint.
+  Color shownColor() const { return color * tint_; }
+  UiRect* rect() const;
+
+  void onCreate() override;
+
+ private:
+  Color tint_ = Color::white();
+};
+
+enum class TextAlign {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight,
+};
+enum class FontStyle { Normal, Bold, Italic, BoldItalic };
+
+class Text : public Widget {
+  BR_COMPONENT(Text)
+ public:
+  // UTF-8. With richText, tags such as <color=red>..</color>, <b>, <i> and <size=N> stay in the
+  // string; the renderer reads them and visibleText() drops them.
+  std::string text;
+  int fontSize = 14;
+  FontStyle fontStyle = FontStyle::Normal;
+  TextAlign alignment = TextAlign::UpperLeft;
+  bool richText = true;
+  float lineSpacing = 1.0f;
+
+  std::string visibleText() const { return richText ? stripRichText(text) : text; }
+  static std::string stripRichText(std::string_view s);
+};
+
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+
+class Image : public Widget {
+  BR_COMPONENT(Image)
+ public:
+  std::shared_ptr<Sprite> sprite;
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.
+  int fillOrigin = 0;
+  bool fillClockwise = true;
+  bool preserveAspect = false;
+
+  float fillAmount() const { return fillAmount_; }
+  // Clamped into [0, 1].
+  void setFillAmount(float v);
+
+  // The sprite drawn: the one a sprite-swap transition shows, else `sprite`.
+  const std::shared_ptr<Sprite>& shownSprite() const { return overrideSprite_ ? overrideSprite_ : sprite; }
+  void setOverrideSprite(std::shared_ptr<Sprite> s) { overrideSprite_ = std::move(s); }
+
+  // The part of `full` that a horizontal or vertical fill shows; `full` for other kinds.
+  Rect filledRect(const Rect& full) const;
+  // `full` shrunk to the sprite's aspect ratio and centred, when preserveAspect is set and the
+  // sprite has a size (spriteAspect: width / height, 0 when unknown).
+  Rect aspectRect(const Rect& full, float spriteAspect) const;
+
+ private:
+  float fillAmount_ = 1.0f;
+  std::shared_ptr<Sprite> overrideSprite_;
+};
+
+class RawImage : public Widget {
+  BR_COMPONENT(RawImage)
+ public:
+  std::shared_ptr<Texture2D> texture;
+  // Part of the texture shown, in texture coordinates.
+  Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+};
+
+}  // namespace engine
