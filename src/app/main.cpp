@@ -1,13 +1,17 @@
 // bossrun: starts the game at the splash scene, in a window or headless.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "engine/core/Console.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Desktop.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace {
@@ -18,9 +22,47 @@ struct Options {
   std::string dataDir;
   long long seed = -1;
   long long frames = -1;
+  int width = 1280, height = 720;
+  long long benchFrames = -1;
+  std::string benchScene = "Bench";
 };
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr int kBenchWarmupFrames = 30;
+
+// Runs the --exec script, if any, through the console; returns how many lines failed, or -1
+// when the file cannot be read.
+int runScript(engine::Console& console, const std::string& file) {
+  if (file.empty()) return 0;
+  if (file == "-") return console.run(std::cin);
+  std::ifstream in(file);
+  if (!in) {
+    std::cerr << "bossrun: cannot read " << file << "\n";
+    return -1;
+  }
+  return console.run(in);
+}
+
+void printBench(std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size() - 1) + 0.5))]; };
+  std::printf("bench: %zu frames, median %.2f ms, p95 %.2f ms, max %.2f ms\n", ms.size(), at(0.5), at(0.95), ms.back());
+  std::fflush(stdout);
+}
+
+// Loads the bench scene and measures frames; false when there is no such scene.
+template <class FrameFn>
+bool bench(engine::World& world, const Options& opt, FrameFn frame, std::vector<double>& ms) {
+  if (!world.scenes().load(opt.benchScene)) return false;
+  for (int i = 0; i < kBenchWarmupFrames; ++i) frame();
+  for (long long i = 0; i < opt.benchFrames; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return true;
+}
 
 int runHeadless(engine::World& world, const Options& opt) {
   long long framesRun = 0;
@@ -28,19 +70,17 @@ int runHeadless(engine::World& world, const Options& opt) {
     world.frame(kHeadlessFrame);
     ++framesRun;
   };
+  if (opt.benchFrames > 0) {
+    std::vector<double> ms;
+    if (!bench(world, opt, frame, ms)) return 2;
+    printBench(ms);
+    return 0;
+  }
   engine::Console console(world, frame);
   int failed = 0;
   if (!opt.execFile.empty()) {
-    if (opt.execFile == "-") {
-      failed = console.run(std::cin);
-    } else {
-      std::ifstream in(opt.execFile);
-      if (!in) {
-        std::cerr << "bossrun: cannot read " << opt.execFile << "\n";
-        return 2;
-      }
-      failed = console.run(in);
-    }
+    failed = runScript(console, opt.execFile);
+    if (failed < 0) return 2;
   } else {
     // No script: run until the game quits or the frame budget is spent.
     while (!world.quitRequested() && (opt.frames < 0 || framesRun < opt.frames)) frame();
@@ -48,18 +88,58 @@ int runHeadless(engine::World& world, const Options& opt) {
   return failed > 0 ? 1 : 0;
 }
 
+int runWindowed(engine::World& world, engine::Desktop& desktop, const Options& opt) {
+  if (opt.benchFrames > 0) {
+    std::vector<double> ms;
+    if (!bench(world, opt, [&] { desktop.frame(); }, ms)) return 2;
+    printBench(ms);
+    return 0;
+  }
+  int failed = runScript(desktop.console(), opt.execFile);
+  if (failed < 0) return 2;
+  // After the script the game goes on in the window until it is closed, the game quits or the
+  // frame budget is spent; a script's "quit" ends it at once.
+  if (!desktop.console().quitRequested()) desktop.run();
+  return failed > 0 ? 1 : 0;
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+  auto x = s.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  try {
+    size_t used = 0;
+    w = std::stoi(s.substr(0, x), &used);
+    if (used != x) return false;
+    std::string rest = s.substr(x + 1);
+    h = std::stoi(rest, &used);
+    if (used != rest.size()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return w >= 64 && h >= 64 && w <= 16384 && h <= 16384;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options opt;
+  std::string size;
   CLI::App app{"Boss Run: hold your ground against the boss."};
   app.add_flag("--headless", opt.headless, "Run without window, renderer or audio, at a fixed 1/60 s a frame");
   app.add_option("--exec", opt.execFile, "Run console commands from FILE (- for standard input)");
   app.add_option("--data-dir", opt.dataDir, "Where the saved progress lives");
   app.add_option("--seed", opt.seed, "Fix the random numbers");
   app.add_option("--frames", opt.frames, "End the run after N frames");
+  app.add_option("--size", size, "Window size WxH in pixels (default 1280x720)")->check([](const std::string& s) {
+    int w, h;
+    return parseSize(s, w, h) ? std::string() : std::string("expected WxH, for example 1280x720");
+  });
+  app.add_option("--bench-frames", opt.benchFrames,
+                 "Measure N frames of the bench scene and print the median and 95th percentile frame time");
+  app.add_option("--bench-scene", opt.benchScene, "The scene --bench-frames measures (default Bench)");
   app.set_version_flag("--version", std::string("bossrun ") + BOSSRUN_VERSION);
   CLI11_PARSE(app, argc, argv);
+  if (!size.empty()) parseSize(size, opt.width, opt.height);
 
   engine::World world;
   world.setHeadless(true);
@@ -73,7 +153,30 @@ int main(int argc, char** argv) {
     std::cerr << "bossrun: no scene at build index 0\n";
     return 2;
   }
-  if (!opt.headless) std::cout << "bossrun: no window support in this build; running headless\n";
+  if (opt.benchFrames > 0 && !engine::Scenes::find(opt.benchScene)) {
+    std::cerr << "bossrun: no scene named " << opt.benchScene << " to measure\n";
+    return 2;
+  }
+
+  std::unique_ptr<engine::Desktop> desktop;
+  if (!opt.headless) {
+    engine::DesktopOptions d;
+    d.width = opt.width;
+    d.height = opt.height;
+    d.frames = opt.frames;
+    // Measurements want every frame drawn as fast as it goes.
+    if (opt.benchFrames > 0) d.vsync = false;
+    desktop = std::make_unique<engine::Desktop>(world);
+    std::string why;
+    if (!desktop->open(d, why)) {
+      std::cout << "bossrun: " << why << "; running headless\n";
+      desktop.reset();
+      world.setHeadless(true);
+    }
+  }
   world.scenes().loadNow(*first);
-  return runHeadless(world, opt);
+  int rc = desktop ? runWindowed(world, *desktop, opt) : runHeadless(world, opt);
+  // The window and GL go before the world's objects they draw.
+  desktop.reset();
+  return rc;
 }

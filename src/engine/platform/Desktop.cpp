@@ -1,0 +1,201 @@
+#include "engine/platform/Desktop.h"
+
+#include <SDL.h>
+
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/AudioBridge.h"
+#include "engine/platform/AudioOutput.h"
+#include "engine/platform/ConsoleOverlay.h"
+#include "engine/platform/FrameTarget.h"
+#include "engine/platform/Gl.h"
+#include "engine/platform/GuiLayer.h"
+#include "engine/platform/SceneRenderer.h"
+#include "engine/platform/SdlInput.h"
+#include "engine/platform/UiPainter.h"
+#include "engine/platform/Window.h"
+
+namespace engine {
+
+namespace {
+[[maybe_unused]] const bool screenshotCommand = [] {
+  Console::addCommand("screenshot", "FILE.png", [](Console& c, const std::vector<std::string>& a, std::string& error) {
+    if (a.size() < 2) {
+      error = "usage: screenshot FILE.png";
+      return false;
+    }
+    FrameCapture* fc = c.world().findService<FrameCapture>();
+    if (!fc || !fc->capture) {
+      error = "no window to capture: this run is headless (start without --headless, with a display)";
+      return false;
+    }
+    if (!fc->capture(a[1], error)) return false;
+    c.print("screenshot written to " + a[1]);
+    return true;
+  });
+  return true;
+}();
+}  // namespace
+
+Desktop::Desktop(World& world) : world_(world) {}
+
+Desktop::~Desktop() {
+  if (FrameCapture* fc = world_.findService<FrameCapture>()) fc->capture = nullptr;
+  // GL objects go while the context still exists.
+  console_.reset();
+  painter_.reset();
+  renderer_.reset();
+  target_.reset();
+  overlay_.reset();
+  gui_.reset();
+  audio_.reset();
+  input_.reset();
+  window_.reset();
+}
+
+bool Desktop::open(const DesktopOptions& o, std::string& error) {
+  options_ = o;
+  window_ = std::make_unique<Window>();
+  Window::Options wo;
+  wo.title = o.title;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.vsync = o.vsync;
+  wo.hidden = o.hidden;
+  if (!window_->open(wo, error)) return false;
+
+  input_ = std::make_unique<SdlInput>(world_.input());
+  std::string why;
+  if (!input_->start(why)) Log::warning("no game controllers: " + why);
+  input_->setWindowSize(window_->logicalWidth(), window_->logicalHeight(), window_->width(), window_->height());
+
+  gui_ = std::make_unique<GuiLayer>();
+  if (!gui_->init(error)) return false;
+  overlay_ = std::make_unique<ConsoleOverlay>(*gui_);
+  target_ = std::make_unique<FrameTarget>();
+  if (!target_->resize(window_->width(), window_->height(), error)) return false;
+  renderer_ = std::make_unique<SceneRenderer>();
+  if (!renderer_->init(error)) return false;
+  painter_ = std::make_unique<UiPainter>(*gui_);
+
+  if (o.audio) {
+    audio_ = std::make_unique<AudioOutput>();
+    if (!audio_->open(audioMixerFor(world_), why)) {
+      // No sound card is a quiet game, not a broken one.
+      Log::info("sound off: " + why);
+      audio_.reset();
+    }
+  }
+
+  console_ = std::make_unique<Console>(world_, [this] { frame(); });
+  console_->sink = [this](const std::string& line) { overlay_->addLine(line); };
+  world_.service<FrameCapture>().capture = [this](const std::string& path, std::string& err) { return screenshot(path, err); };
+  world_.setHeadless(false);
+  opened_ = true;
+  return true;
+}
+
+void Desktop::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      world_.quit();
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+        window_->refreshSize();
+        input_->setWindowSize(window_->logicalWidth(), window_->logicalHeight(), window_->width(), window_->height());
+      }
+      continue;
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_GRAVE) {
+      overlay_->setOpen(!overlay_->isOpen());
+      input_->setKeyboardCaptured(overlay_->isOpen());
+      continue;
+    }
+    if (overlay_->handle(e)) continue;
+    input_->handle(e);
+  }
+}
+
+void Desktop::applyDisplaySettings() { renderer_->applyDisplaySettings(world_, *window_, *input_); }
+
+void Desktop::render() {
+  std::string error;
+  int w = window_->width(), h = window_->height();
+  if (!target_->resize(w, h, error)) {
+    Log::error("renderer: " + error);
+    return;
+  }
+  renderer_->render(world_, target_->framebuffer(), w, h);
+
+  target_->bind();
+  gui_->beginFrame(w, h, world_.time().unscaledDelta);
+  painter_->paint(world_, gui_->background(), w, h);
+  overlay_->draw();
+  gui_->endFrameDrawBackground();
+
+  target_->copyToWindow(w, h);
+  gui_->drawOverlay();
+  window_->swap();
+}
+
+void Desktop::pace(std::chrono::steady_clock::time_point frameStart) {
+  int fps = world_.targetFrameRate();
+  if (fps <= 0) return;
+  auto until = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  std::this_thread::sleep_until(until);
+}
+
+void Desktop::frame() {
+  if (!opened_ || inFrame_) return;
+  inFrame_ = true;
+  auto start = std::chrono::steady_clock::now();
+  float dt = haveLast_ ? std::chrono::duration<float>(start - last_).count() : 1.0f / 60.0f;
+  last_ = start;
+  haveLast_ = true;
+  // A stall (window drag, breakpoint) must not become one huge step.
+  dt = std::clamp(dt, 1e-4f, Time::kMaxFrameTime);
+
+  pollEvents();
+  applyDisplaySettings();
+  world_.frame(dt);
+  render();
+  ++framesRun_;
+  if (recordTimes_) frameTimes_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  pace(start);
+  if (options_.frames >= 0 && framesRun_ >= options_.frames) world_.quit();
+  inFrame_ = false;
+}
+
+void Desktop::runOverlayCommands() {
+  for (const std::string& line : overlay_->takeCommands()) {
+    if (!console_->execute(line)) continue;
+    if (console_->quitRequested()) world_.quit();
+  }
+}
+
+void Desktop::run() {
+  while (opened_ && !world_.quitRequested()) {
+    runOverlayCommands();
+    if (world_.quitRequested()) break;
+    frame();
+  }
+}
+
+bool Desktop::screenshot(const std::string& path, std::string& error) {
+  if (!opened_ || target_->width() == 0) {
+    error = "no frame drawn yet";
+    return false;
+  }
+  if (framesRun_ == 0) frame();
+  std::vector<std::uint8_t> pixels;
+  target_->readPixels(pixels);
+  return writePng(path, target_->width(), target_->height(), pixels, error);
+}
+
+}  // namespace engine
