@@ -31,6 +31,9 @@ class Canvas : public Component {
   Vector2 size() const;
   // Screen pixels of the UI service (display size).
   Vector2 screenSize() const;
+
+  void onEnable() override;
+  void onDisable() override;
 };
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };

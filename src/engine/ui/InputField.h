@@ -38,6 +38,10 @@ class InputField : public Control {
   // Ends the edit: onEndEdit runs when the field was focused.
   void deactivate();
 
+  // By-value forms for the type description.
+  std::string textCopy() const;
+  void setTextValue(std::string s);
+
   void onSelect() override;
   void onDeselect() override;
   void onEnable() override;

@@ -5,12 +5,14 @@
 // widget (canvas order, then hierarchy order: later siblings on top) and delivers enter, exit,
 // down, up, click (up over the node that took the down), drag and scroll events.
 // Everything runs on real time, so a time scale of 0 does not stop the UI.
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/core/World.h"
 #include "engine/ui/Pointer.h"
 #include "engine/ui/UiGeometry.h"
+#include "engine/ui/UiRect.h"
 
 namespace engine {
 
@@ -72,13 +74,17 @@ class UiSystem : public WorldService {
 
   void onSceneUnloaded() override;
 
+  // Canvases announce themselves while active and enabled.
+  void addCanvas(Canvas& c);
+  void removeCanvas(Canvas& c);
+
  private:
   struct PointerState {
     int id = kMousePointerId;
     bool down = false;
     bool dragging = false;
     bool clickEligible = false;
-    bool seen = false;
+    bool overUI = false;
     Vector2 position, pressPosition;
     Ref<Node> hovered;   // node of the widget under the pointer
     Ref<Node> pressed;   // took the down (or the click, when no node handles down)
@@ -96,14 +102,18 @@ class UiSystem : public WorldService {
   Node* hitNode(Vector2 p);
   void send(Node* node, PointerEventType type, const PointerState& s, Node* hit, Vector2 delta = {}, Vector2 scroll = {});
 
+  void walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale);
+  Node* findHandler(Node* start, PointerEventType type) const;
+  int dragThreshold() const;
+
   World& world_;
   int hook_ = 0;
+  std::vector<Ref<Canvas>> canvases_;
+  std::vector<Canvas*> roots_;
   Vector2 screen_{1920.0f, 1080.0f};
   std::vector<UiDrawItem> items_;
-  std::vector<PointerState> pointers_;
+  std::deque<PointerState> pointers_;  // references stay valid while pointers are added
   Ref<Control> selected_;
-  Vector2 lastMouse_;
-  bool mouseSeen_ = false;
 };
 
 // The scene's UI event system: a marker the scene may carry (pointer events work without it),

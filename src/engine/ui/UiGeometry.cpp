@@ -1,0 +1,43 @@
+#include "engine/ui/UiGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Rect Rect::intersect(const Rect& o) const {
+  float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+  float x1 = std::min(x + width, o.x + o.width), y1 = std::min(y + height, o.y + o.height);
+  if (x1 <= x0 || y1 <= y0) return {x0, y0, 0.0f, 0.0f};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Rect::operator==(const Rect& o) const {
+  auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(a) + std::fabs(b)); };
+  return near(x, o.x) && near(y, o.y) && near(width, o.width) && near(height, o.height);
+}
+
+std::string toString(const Rect& r) {
+  return "(" + formatFloat(r.x) + ", " + formatFloat(r.y) + ", " + formatFloat(r.width) + ", " +
+         formatFloat(r.height) + ")";
+}
+
+bool FieldTraits<Rect>::parse(Rect& v, std::string_view text) {
+  std::string t(text);
+  for (char& ch : t)
+    if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
+  float f[4];
+  std::string_view rest = t;
+  for (int i = 0; i < 4; ++i) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    size_t sp = rest.find(' ');
+    if (!FieldTraits<float>::parse(f[i], rest.substr(0, sp))) return false;
+    rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp);
+  }
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (!rest.empty()) return false;
+  v = {f[0], f[1], f[2], f[3]};
+  return true;
+}
+
+}  // namespace engine

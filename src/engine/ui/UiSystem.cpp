@@ -1,0 +1,489 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/Console.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Control.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+
+BR_DESCRIBE(EventSystem) { d.field("dragThreshold", &EventSystem::dragThreshold); }
+
+namespace {
+// Overlays above camera canvases; world canvases are drawn with the scene and take no pointer.
+int modeLayer(CanvasMode m) { return m == CanvasMode::ScreenOverlay ? 2 : (m == CanvasMode::ScreenCamera ? 1 : 0); }
+
+bool isUnder(const Node* n, const Node* ancestor) {
+  for (; n; n = n->parent())
+    if (n == ancestor) return true;
+  return false;
+}
+
+// Sibling indices from the root down, for ordering canvases that tie on sort order.
+void hierarchyKey(const Node* n, std::vector<int>& out) {
+  out.clear();
+  for (; n; n = n->parent()) out.push_back(n->transform().siblingIndex());
+  std::reverse(out.begin(), out.end());
+}
+
+Rect scaled(const Rect& r, float s) { return {r.x * s, r.y * s, r.width * s, r.height * s}; }
+}  // namespace
+
+UiSystem::UiSystem(World& world) : world_(world) {
+  hook_ = world_.addHook(Phase::Input, [this] { processInput(); });
+}
+
+UiSystem::~UiSystem() { world_.removeHook(hook_); }
+
+void UiSystem::setScreenSize(Vector2 px) {
+  if (px.x > 0 && px.y > 0) screen_ = px;
+}
+
+void UiSystem::addCanvas(Canvas& c) {
+  for (auto& r : canvases_)
+    if (r.get() == &c) return;
+  canvases_.emplace_back(&c);
+}
+
+void UiSystem::removeCanvas(Canvas& c) {
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
+                                 [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
+                  canvases_.end());
+}
+
+void UiSystem::onSceneUnloaded() {
+  pointers_.clear();
+  selected_ = nullptr;
+}
+
+// ---- the walk ----
+
+const std::vector<UiDrawItem>& UiSystem::drawList() {
+  items_.clear();
+  roots_.clear();
+  for (auto& r : canvases_)
+    if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->isRoot()) roots_.push_back(c);
+  if (roots_.size() > 1) {
+    std::vector<int> ka, kb;
+    std::stable_sort(roots_.begin(), roots_.end(), [&](Canvas* a, Canvas* b) {
+      int la = modeLayer(a->renderMode), lb = modeLayer(b->renderMode);
+      if (la != lb) return la < lb;
+      if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+      hierarchyKey(&a->node(), ka);
+      hierarchyKey(&b->node(), kb);
+      return ka < kb;
+    });
+  }
+  for (Canvas* c : roots_) {
+    bool screen = c->isScreenSpace();
+    walk(c->node(), rootFrame(*c), Rect{}, false, 0.0f, screen, screen ? c->scaleFactor() : 1.0f);
+  }
+  return items_;
+}
+
+void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale) {
+  Rect canvasRect = frame.canvasRect();
+  for (auto& comp : node.components()) {
+    auto* w = dynamic_cast<Widget*>(comp.get());
+    if (!w || node.isRemoved(w) || !w->enabled()) continue;
+    UiDrawItem item;
+    item.widget = w;
+    item.canvas = frame.canvas;
+    item.canvasRect = canvasRect;
+    item.screenRect = screen ? scaled(canvasRect, scale) : Rect{};
+    item.clip = clip;
+    item.clipped = clipped;
+    item.rotation = rotation;
+    items_.push_back(item);
+  }
+  if (const UiClip* c = node.get<UiClip>(); c && c->enabled()) {
+    Rect mine = screen ? scaled(canvasRect, scale) : canvasRect;
+    clip = clipped ? clip.intersect(mine) : mine;
+    clipped = true;
+  }
+  for (Node* child : node.children()) {
+    if (!child->activeSelf()) continue;
+    // A switched-off canvas hides everything below it.
+    if (const Canvas* nested = child->get<Canvas>(); nested && !nested->enabled()) continue;
+    float r = rotation;
+    if (child->get<UiRect>()) {
+      float z = child->transform().localEulerAngles().z;
+      r += z > 180.0f ? z - 360.0f : z;
+    }
+    walk(*child, childFrame(frame, *child), clip, clipped, r, screen, scale);
+  }
+}
+
+Widget* UiSystem::raycast(Vector2 p) {
+  const auto& items = drawList();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const UiDrawItem& d = *it;
+    if (!d.widget->raycastTarget || !d.canvas->isScreenSpace() || !d.canvas->pointerInput) continue;
+    if (d.clipped && !d.clip.contains(p)) continue;
+    if (d.screenRect.contains(p)) return d.widget;
+  }
+  return nullptr;
+}
+
+Node* UiSystem::hitNode(Vector2 p) {
+  Widget* w = raycast(p);
+  return w ? &w->node() : nullptr;
+}
+
+// ---- selection ----
+
+Control* UiSystem::selected() const { return selected_.get(); }
+
+void UiSystem::setSelected(Control* c) {
+  Control* old = selected_.get();
+  if (old == c) return;
+  selected_ = c;
+  if (old) old->onDeselect();
+  if (c && selected_.get() == c) c->onSelect();
+}
+
+// ---- pointer events ----
+
+int UiSystem::dragThreshold() const {
+  EventSystem* es = EventSystem::current();
+  return es ? es->dragThreshold : 10;
+}
+
+Node* UiSystem::findHandler(Node* start, PointerEventType type) const {
+  for (Node* n = start; n; n = n->parent())
+    for (auto& c : n->components())
+      if (!n->isRemoved(c.get()) && c->isActiveAndEnabled())
+        if (auto* r = dynamic_cast<PointerReceiver*>(c.get()); r && r->wantsPointer(type)) return n;
+  return nullptr;
+}
+
+void UiSystem::send(Node* node, PointerEventType type, const PointerState& s, Node* hit, Vector2 delta, Vector2 scroll) {
+  if (!node) return;
+  PointerEvent e;
+  e.type = type;
+  e.pointerId = s.id;
+  e.position = s.position;
+  e.delta = delta;
+  e.pressPosition = s.pressPosition;
+  e.scrollDelta = scroll;
+  e.hit = hit;
+  e.pressed = s.pressed.get();
+  Ref<Node> keep(node);
+  // By index, and re-checking the node: a handler may add components or destroy things.
+  for (size_t i = 0; keep && i < node->components().size(); ++i) {
+    Component* c = node->components()[i].get();
+    if (node->isRemoved(c) || !c->isActiveAndEnabled()) continue;
+    auto* r = dynamic_cast<PointerReceiver*>(c);
+    if (!r || !r->wantsPointer(type)) continue;
+    try {
+      r->onPointer(e);
+    } catch (const std::exception& ex) {
+      Log::error("Exception in the pointer handler of " + node->path() + ": " + ex.what());
+    }
+  }
+}
+
+UiSystem::PointerState& UiSystem::state(int id) {
+  for (auto& s : pointers_)
+    if (s.id == id) return s;
+  pointers_.push_back({});
+  pointers_.back().id = id;
+  return pointers_.back();
+}
+
+void UiSystem::hover(PointerState& s, Node* hit, Vector2 p) {
+  s.position = p;
+  Node* old = s.hovered.get();
+  if (old == hit) return;
+  Node* common = nullptr;
+  for (Node* a = hit; a && old; a = a->parent())
+    if (isUnder(old, a)) {
+      common = a;
+      break;
+    }
+  s.hovered = hit;
+  for (Node* n = old; n && n != common; n = n->parent()) send(n, PointerEventType::Exit, s, hit);
+  for (Node* n = hit; n && n != common; n = n->parent()) send(n, PointerEventType::Enter, s, hit);
+}
+
+void UiSystem::down(PointerState& s, Vector2 p) {
+  Node* hit = hitNode(p);
+  hover(s, hit, p);
+  s.down = true;
+  s.dragging = false;
+  s.pressPosition = p;
+  // Pressing outside the selected control (or on nothing) takes the selection away.
+  Node* selectable = nullptr;
+  for (Node* n = hit; n && !selectable; n = n->parent())
+    if (auto* c = n->get<Control>(); c && c->isActiveAndEnabled()) selectable = n;
+  if (Control* sel = selected_.get(); sel && (!selectable || &sel->node() != selectable)) setSelected(nullptr);
+
+  Node* downTarget = findHandler(hit, PointerEventType::Down);
+  s.clickTarget = findHandler(hit, PointerEventType::Click);
+  s.pressed = downTarget ? downTarget : s.clickTarget.get();
+  s.dragTarget = findHandler(hit, PointerEventType::Drag);
+  s.clickEligible = true;
+  send(downTarget, PointerEventType::Down, s, hit);
+}
+
+void UiSystem::move(PointerState& s, Vector2 p) {
+  Vector2 delta = p - s.position;
+  hover(s, hitNode(p), p);
+  if (!s.down) return;
+  Node* drag = s.dragTarget.get();
+  if (!drag) return;
+  if (!s.dragging && (p - s.pressPosition).magnitude() >= static_cast<float>(dragThreshold())) {
+    s.dragging = true;
+    send(drag, PointerEventType::BeginDrag, s, s.hovered.get());
+    // A drag taken by something else (a scroll view under a button) ends the press.
+    if (Node* pressed = s.pressed.get(); pressed && pressed != drag) {
+      send(pressed, PointerEventType::Up, s, s.hovered.get());
+      s.pressed = nullptr;
+      s.clickEligible = false;
+    }
+  }
+  if (s.dragging && (delta.x != 0 || delta.y != 0)) send(drag, PointerEventType::Drag, s, s.hovered.get(), delta);
+}
+
+void UiSystem::up(PointerState& s, Vector2 p) {
+  if (!s.down) return;
+  Node* hit = hitNode(p);
+  hover(s, hit, p);
+  send(s.pressed.get(), PointerEventType::Up, s, hit);
+  Node* clickAt = findHandler(hit, PointerEventType::Click);
+  if (s.clickEligible && clickAt && clickAt == s.clickTarget.get()) send(clickAt, PointerEventType::Click, s, hit);
+  if (s.dragging) send(s.dragTarget.get(), PointerEventType::EndDrag, s, hit);
+  s.down = false;
+  s.dragging = false;
+  s.clickEligible = false;
+  s.pressed = nullptr;
+  s.clickTarget = nullptr;
+  s.dragTarget = nullptr;
+}
+
+void UiSystem::pointerDown(int id, Vector2 p) { down(state(id), p); }
+void UiSystem::pointerMove(int id, Vector2 p) { move(state(id), p); }
+void UiSystem::pointerUp(int id, Vector2 p) {
+  PointerState& s = state(id);
+  up(s, p);
+  if (id != kMousePointerId) release(id);
+}
+
+void UiSystem::scroll(Vector2 p, Vector2 delta) {
+  PointerState& s = state(kMousePointerId);
+  Node* hit = hitNode(p);
+  hover(s, hit, p);
+  send(findHandler(hit, PointerEventType::Scroll), PointerEventType::Scroll, s, hit, {}, delta);
+}
+
+// A lifted finger leaves whatever it was over.
+void UiSystem::release(int id) {
+  for (auto& s : pointers_)
+    if (s.id == id) hover(s, nullptr, s.position);
+  // The state stays (without a hovered node) until the finger is gone from the device list.
+}
+
+void UiSystem::processInput() {
+  Input& in = world_.input();
+  // Forget fingers that have left the device.
+  pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(),
+                                 [&](const PointerState& s) {
+                                   if (s.id == kMousePointerId) return false;
+                                   for (const Touch& t : in.touches())
+                                     if (t.fingerId == s.id) return false;
+                                   return !s.down;
+                                 }),
+                  pointers_.end());
+
+  if (in.mousePresent()) {
+    Vector2 p = in.mousePosition();
+    PointerState& m = state(kMousePointerId);
+    if (in.mouseButtonDown(0)) {
+      move(m, p);
+      down(m, p);
+    } else {
+      move(m, p);
+    }
+    if (in.mouseButtonUp(0)) up(m, p);
+    Vector2 wheel = in.scrollDelta();
+    if (wheel.x != 0 || wheel.y != 0) scroll(p, wheel);
+  }
+  for (const Touch& t : in.touches()) {
+    PointerState& s = state(t.fingerId);
+    switch (t.phase) {
+      case TouchPhase::Began:
+        s.position = t.position;
+        down(s, t.position);
+        break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: move(s, t.position); break;
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled:
+        move(s, t.position);
+        up(s, t.position);
+        release(t.fingerId);
+        // Still over UI for this frame's readers of the ended touch.
+        s.overUI = hitNode(t.position) != nullptr;
+        continue;
+    }
+    s.overUI = s.hovered.get() != nullptr;
+  }
+  PointerState& m = state(kMousePointerId);
+  m.overUI = in.mousePresent() && m.hovered.get() != nullptr;
+}
+
+bool UiSystem::isPointerOverUI() const {
+  for (const auto& s : pointers_)
+    if (s.id == kMousePointerId) return s.overUI;
+  return false;
+}
+
+bool UiSystem::isPointerOverUI(int touchId) const {
+  for (const auto& s : pointers_)
+    if (s.id == touchId) return s.overUI;
+  return false;
+}
+
+// ---- clicks by path ----
+
+bool UiSystem::click(Node& node, std::string& error) {
+  std::string path = node.path();
+  if (!node.activeInHierarchy()) {
+    error = path + " is not active";
+    return false;
+  }
+  UiFrame f = frameOf(node);
+  if (!f) {
+    error = path + " is not a UI element (no canvas above it)";
+    return false;
+  }
+  for (const Node* n = &node; n; n = n->parent())
+    if (const Canvas* c = n->get<Canvas>(); c && !c->enabled()) {
+      error = path + " is not visible: the canvas on " + n->path() + " is switched off";
+      return false;
+    }
+  if (!f.canvas->isScreenSpace() || !f.canvas->pointerInput) {
+    error = path + " is on a canvas that takes no pointer input";
+    return false;
+  }
+  Rect r = scaled(f.canvasRect(), f.canvas->scaleFactor());
+  if (r.empty()) {
+    error = path + " has an empty rect " + toString(r);
+    return false;
+  }
+  Vector2 c = r.center();
+  std::string at = "(" + formatFloat(c.x) + ", " + formatFloat(c.y) + ")";
+  Node* hit = hitNode(c);
+  if (!hit) {
+    error = "nothing takes the pointer at the centre of " + path + " " + at;
+    return false;
+  }
+  // The pointer may land on the element, on something inside it or on what it sits on (a label
+  // over its button); anything else lies on top and takes the click instead.
+  if (!isUnder(hit, &node) && !isUnder(&node, hit)) {
+    error = path + " is covered by " + hit->path() + " at " + at + "; the click would go there";
+    return false;
+  }
+  Node* handler = findHandler(hit, PointerEventType::Click);
+  PointerState s;
+  s.id = kMousePointerId;
+  s.position = c;
+  hover(s, hit, c);
+  down(s, c);
+  up(s, c);
+  hover(s, nullptr, c);
+  if (!handler) {
+    error = "the click at " + at + " reached " + hit->path() + ", which takes no clicks";
+    return false;
+  }
+  if (auto* ctl = handler->get<Control>(); ctl && !ctl->interactable) {
+    error = handler->path() + " is not interactable";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> UiSystem::dump() {
+  std::vector<std::string> lines;
+  for (const UiDrawItem& d : drawList()) {
+    Node& n = d.widget->node();
+    std::string types = d.widget->typeInfo().name;
+    for (auto& comp : n.components()) {
+      Component* c = comp.get();
+      if (c == d.widget || n.isRemoved(c) || dynamic_cast<Widget*>(c)) continue;
+      if (dynamic_cast<PointerReceiver*>(c)) types += "+" + c->typeInfo().name;
+    }
+    std::string line = n.path() + " " + types + " " + toString(d.canvas->isScreenSpace() ? d.screenRect : d.canvasRect);
+    if (!d.canvas->isScreenSpace()) line += " world";
+    if (auto* t = dynamic_cast<Text*>(d.widget)) line += " \"" + t->text + "\"";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// ---- the scene's event system ----
+
+bool EventSystem::isPointerOverUI() const {
+  auto* ui = const_cast<World&>(world()).findService<UiSystem>();
+  return ui && ui->isPointerOverUI();
+}
+
+bool EventSystem::isPointerOverUI(int touchId) const {
+  auto* ui = const_cast<World&>(world()).findService<UiSystem>();
+  return ui && ui->isPointerOverUI(touchId);
+}
+
+EventSystem* EventSystem::current() {
+  if (!World::exists()) return nullptr;
+  return World::current().findObjectOfType<EventSystem>();
+}
+
+// ---- console ----
+
+namespace {
+[[maybe_unused]] const bool consoleCommands = [] {
+  Console::addCommand("click", "PATH", [](Console& con, const std::vector<std::string>& a, std::string& error) {
+    if (a.size() < 2) {
+      error = "usage: click PATH";
+      return false;
+    }
+    Node* n = con.resolve(a[1], error);
+    if (!n) return false;
+    return con.world().service<UiSystem>().click(*n, error);
+  });
+  Console::addCommand("ui", "dump | size W H | type TEXT",
+                      [](Console& con, const std::vector<std::string>& a, std::string& error) {
+                        UiSystem& ui = con.world().service<UiSystem>();
+                        if (a.size() >= 2 && a[1] == "dump") {
+                          for (const auto& line : ui.dump()) con.print(line);
+                          return true;
+                        }
+                        if (a.size() >= 4 && a[1] == "size") {
+                          float w, h;
+                          if (!FieldTraits<float>::parse(w, a[2]) || !FieldTraits<float>::parse(h, a[3]) || w <= 0 ||
+                              h <= 0) {
+                            error = "not a screen size: " + a[2] + " " + a[3];
+                            return false;
+                          }
+                          ui.setScreenSize({w, h});
+                          return true;
+                        }
+                        if (a.size() >= 3 && a[1] == "type") {
+                          std::string text;
+                          for (size_t i = 2; i < a.size(); ++i) text += (i > 2 ? " " : "") + a[i];
+                          con.world().input().feedText(text);
+                          return true;
+                        }
+                        error = "usage: ui dump | ui size W H | ui type TEXT";
+                        return false;
+                      });
+  return true;
+}();
+}  // namespace
+
+}  // namespace engine
