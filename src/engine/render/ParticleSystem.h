@@ -1,0 +1,110 @@
+#pragma once
+// A CPU particle system: emits over time and in bursts, moves particles with gravity and ages
+// them. Deterministic under the world's seeded random numbers. Draws as camera-facing quads.
+#include <vector>
+
+#include "engine/render/Curve.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+enum class SimulationSpace { Local, World };
+enum class EmitterShape { Point, Sphere, Hemisphere, Cone, Box };
+enum class StopBehavior { StopEmitting, StopEmittingAndClear };
+
+struct Particle {
+  Vector3 position;  // in the simulation space
+  Vector3 velocity;
+  Color color;
+  float size = 1;
+  float rotation = 0;          // degrees about the view axis
+  float remainingLifetime = 0;
+  float startLifetime = 0;
+  // 0 at birth, 1 at death.
+  float normalizedAge() const { return startLifetime > 0 ? 1.0f - remainingLifetime / startLifetime : 1.0f; }
+};
+
+struct Burst {
+  float time = 0;  // seconds into the cycle
+  int count = 0;
+};
+
+class ParticleSystem : public Renderer {
+  BR_COMPONENT(ParticleSystem)
+ public:
+  ParticleSystem();
+  ParticleSystem(const ParticleSystem& o);
+
+  // ---- main settings ----
+  float duration = 5.0f;
+  bool looping = true;
+  bool playOnAwake = true;
+  float startDelay = 0.0f;
+  float startLifetime = 5.0f;
+  float startSpeed = 5.0f;
+  float startSize = 1.0f;
+  Color startColor = Color::white();
+  float startRotation = 0.0f;
+  // Random spread added to the start values: each in [-x, +x], never taking them below zero.
+  float startLifetimeSpread = 0.0f, startSpeedSpread = 0.0f, startSizeSpread = 0.0f;
+  float gravityModifier = 0.0f;  // times 9.81 m/s^2 downwards
+  SimulationSpace simulationSpace = SimulationSpace::Local;
+  int maxParticles = 1000;
+  float simulationSpeed = 1.0f;
+
+  // ---- emission ----
+  bool emissionEnabled = true;
+  float emissionRate = 10.0f;  // particles per second
+  std::vector<Burst> bursts;
+
+  // ---- shape ----
+  EmitterShape shape = EmitterShape::Cone;
+  float shapeRadius = 1.0f;
+  float shapeAngle = 25.0f;  // cone half angle, degrees
+  Vector3 shapeBox{1, 1, 1};
+
+  // ---- over lifetime ----
+  Curve sizeOverLifetime;  // multiplier by normalised age; no keys = 1
+  ColorRange colorOverLifetime;  // multiplier from start to end of life
+
+  // ---- control ----
+  void play();
+  void stop(StopBehavior behavior = StopBehavior::StopEmitting);
+  void pause();
+  void clear();
+  // Emits count particles now, playing or not.
+  void emit(int count);
+  bool isPlaying() const { return state_ == State::Playing; }
+  bool isPaused() const { return state_ == State::Paused; }
+  bool isStopped() const { return state_ == State::Stopped; }
+  bool isEmitting() const;
+  // Playing and emitting, or particles still alive.
+  bool isAlive() const;
+  // Seconds into the current cycle.
+  float time() const { return time_; }
+  int particleCount() const { return static_cast<int>(particles_.size()); }
+  const std::vector<Particle>& particles() const { return particles_; }
+  // World-space position of a particle.
+  Vector3 worldPosition(const Particle& p) const;
+
+  // Advances by dt seconds (scaled by simulationSpeed). The render service calls it every frame
+  // with the scaled frame time; tests may call it directly.
+  void simulate(float dt);
+
+  Bounds worldBounds() const override;
+  void onEnable() override;
+
+ private:
+  enum class State { Stopped, Playing, Paused };
+  void spawn(int count);
+
+  std::vector<Particle> particles_;
+  State state_ = State::Stopped;
+  float time_ = 0.0f;       // within the cycle
+  float delayLeft_ = 0.0f;
+  float emitCarry_ = 0.0f;  // fractional particles owed by the emission rate
+  bool stoppedEmitting_ = false;
+  std::size_t nextBurst_ = 0;
+};
+
+}  // namespace engine
