@@ -234,6 +234,15 @@ struct Matrix4x4 {
   Matrix4x4 inverse() const;
 };
 
+// A half-line: physics casts and camera picking share it. The direction is kept unit length.
+struct Ray {
+  Vector3 origin;
+  Vector3 direction{0, 0, 1};
+  Ray() = default;
+  Ray(const Vector3& o, const Vector3& d) : origin(o), direction(d.normalized()) {}
+  Vector3 getPoint(float distance) const { return origin + direction * distance; }
+};
+
 std::string toString(const Vector2& v);
 std::string toString(const Vector3& v);
 std::string toString(const Quaternion& q);
