@@ -42,6 +42,9 @@ class UiSignal {
     persistent = o.persistent;
     return *this;
   }
+  // Moving (a vector of trigger entries growing) keeps everything.
+  UiSignal(UiSignal&& o) noexcept = default;
+  UiSignal& operator=(UiSignal&& o) noexcept = default;
 
   // Returns an id for removeListener. An empty function is allowed and does nothing.
   int addListener(Listener fn) {
