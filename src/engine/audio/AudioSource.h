@@ -71,6 +71,7 @@ class AudioSource : public Component {
   bool paused_ = false;
   double time_ = 0;
   int playId_ = 0;
+  int nextSoundId_ = 0;  // play() and one-shots draw from it, so every sound has its own id
   std::vector<OneShot> oneShots_;
 };
 

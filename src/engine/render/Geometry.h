@@ -1,20 +1,10 @@
 #pragma once
-// Rays, planes and boxes for cameras, picking and culling.
+// Planes and boxes for cameras, picking and culling (Ray is in math).
 #include <array>
 
 #include "engine/math/Math.h"
 
 namespace engine {
-
-struct Ray {
-  Vector3 origin;
-  Vector3 direction{0, 0, 1};  // unit length
-
-  Ray() = default;
-  // The direction is normalised so distances along the ray are metres.
-  Ray(const Vector3& o, const Vector3& d) : origin(o), direction(d.normalized()) {}
-  Vector3 getPoint(float distance) const { return origin + direction * distance; }
-};
 
 // Points p with dot(normal, p) + distance == 0; the normal side is "inside" for frustum tests.
 struct Plane {

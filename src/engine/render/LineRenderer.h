@@ -55,7 +55,7 @@ class TrailRenderer : public Renderer {
   float time = 5.0f;  // seconds a point lives
   float minVertexDistance = 0.1f;
   bool emitting = true;
-  bool autodestruct = false;  // destroys the node once the trail is empty and nothing moves
+  bool autodestruct = false;  // destroys the node once it stops emitting and the trail is gone
   float widthMultiplier = 1.0f;
   Curve widthCurve;  // 0 at the head, 1 at the tail
   ColorRange colors;
@@ -73,7 +73,6 @@ class TrailRenderer : public Renderer {
 
  private:
   std::vector<Point> points_;
-  float idleTime_ = 0;
 };
 
 }  // namespace engine

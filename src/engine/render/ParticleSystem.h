@@ -20,6 +20,8 @@ struct Particle {
   float rotation = 0;          // degrees about the view axis
   float remainingLifetime = 0;
   float startLifetime = 0;
+  float startSize = 1;
+  Color startColor;
   // 0 at birth, 1 at death.
   float normalizedAge() const { return startLifetime > 0 ? 1.0f - remainingLifetime / startLifetime : 1.0f; }
 };
@@ -33,7 +35,6 @@ class ParticleSystem : public Renderer {
   BR_COMPONENT(ParticleSystem)
  public:
   ParticleSystem();
-  ParticleSystem(const ParticleSystem& o);
 
   // ---- main settings ----
   float duration = 5.0f;
@@ -70,20 +71,21 @@ class ParticleSystem : public Renderer {
   // ---- control ----
   void play();
   void stop(StopBehavior behavior = StopBehavior::StopEmitting);
+  void stopEmitting();
   void pause();
   void clear();
   // Emits count particles now, playing or not.
   void emit(int count);
-  bool isPlaying() const { return state_ == State::Playing; }
-  bool isPaused() const { return state_ == State::Paused; }
-  bool isStopped() const { return state_ == State::Stopped; }
+  bool isPlaying() const { return rt_.state == State::Playing; }
+  bool isPaused() const { return rt_.state == State::Paused; }
+  bool isStopped() const { return rt_.state == State::Stopped; }
   bool isEmitting() const;
   // Playing and emitting, or particles still alive.
   bool isAlive() const;
   // Seconds into the current cycle.
-  float time() const { return time_; }
-  int particleCount() const { return static_cast<int>(particles_.size()); }
-  const std::vector<Particle>& particles() const { return particles_; }
+  float time() const { return rt_.time; }
+  int particleCount() const { return static_cast<int>(rt_.particles.size()); }
+  const std::vector<Particle>& particles() const { return rt_.particles; }
   // World-space position of a particle.
   Vector3 worldPosition(const Particle& p) const;
 
@@ -98,13 +100,23 @@ class ParticleSystem : public Renderer {
   enum class State { Stopped, Playing, Paused };
   void spawn(int count);
 
-  std::vector<Particle> particles_;
-  State state_ = State::Stopped;
-  float time_ = 0.0f;       // within the cycle
-  float delayLeft_ = 0.0f;
-  float emitCarry_ = 0.0f;  // fractional particles owed by the emission rate
-  bool stoppedEmitting_ = false;
-  std::size_t nextBurst_ = 0;
+  void startCycle();
+
+  // Playback state; a copy of the system (a template's clone) starts from scratch.
+  struct Runtime {
+    std::vector<Particle> particles;
+    State state = State::Stopped;
+    float time = 0.0f;       // within the cycle
+    float delayLeft = 0.0f;
+    float emitCarry = 0.0f;  // fractional particles owed by the emission rate
+    bool stoppedEmitting = false;
+    std::size_t nextBurst = 0;
+    std::vector<Burst> sortedBursts;
+    Runtime() = default;
+    Runtime(const Runtime&) {}
+    Runtime& operator=(const Runtime&) { return *this; }
+  };
+  Runtime rt_;
 };
 
 }  // namespace engine

@@ -1,0 +1,94 @@
+#include "engine/render/RenderService.h"
+
+#include <algorithm>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+template <class T>
+void addOnce(std::vector<T*>& list, T* item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+template <class T>
+void removeFrom(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+}  // namespace
+
+RenderService::RenderService(World& world) : world_(world) {
+  hook_ = world_.addHook(Phase::Render, [this] { stepEffects(world_.time().frameDelta); });
+}
+
+RenderService::~RenderService() { world_.removeHook(hook_); }
+
+void RenderService::onSceneUnloaded() { settings = RenderSettings(); }
+
+std::vector<Camera*> RenderService::camerasByDepth() const {
+  std::vector<Camera*> out = cameras_;
+  std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return out;
+}
+
+Light* RenderService::sun() const {
+  if (Light* s = settings.sun.get(); s && s->isActiveAndEnabled()) return s;
+  Light* best = nullptr;
+  for (Light* l : lights_)
+    if (l->type == LightType::Directional && (!best || l->intensity > best->intensity)) best = l;
+  return best;
+}
+
+const std::shared_ptr<Mesh>& RenderService::primitiveMesh(PrimitiveType type) {
+  auto& slot = primitives_[static_cast<size_t>(type)];
+  if (!slot) slot = Mesh::primitive(type);
+  return slot;
+}
+
+const std::shared_ptr<Material>& RenderService::defaultMaterial() {
+  if (!defaultMaterial_) {
+    defaultMaterial_ = std::make_shared<Material>(shaders::kStandard);
+    defaultMaterial_->name = "Default-Material";
+    defaultMaterial_->setColor(Color(0.8f, 0.8f, 0.8f, 1.0f));
+  }
+  return defaultMaterial_;
+}
+
+void RenderService::stepEffects(float dt) {
+  // Copies: a step may destroy or disable components (an autodestructing trail).
+  stepList_ = particles_;
+  for (ParticleSystem* p : stepList_)
+    if (std::find(particles_.begin(), particles_.end(), p) != particles_.end()) p->simulate(dt);
+  trailStepList_ = trails_;
+  for (TrailRenderer* t : trailStepList_)
+    if (std::find(trails_.begin(), trails_.end(), t) != trails_.end()) t->step(dt);
+}
+
+void RenderService::add(Camera* c) { addOnce(cameras_, c); }
+void RenderService::remove(Camera* c) { removeFrom(cameras_, c); }
+void RenderService::add(Renderer* r) {
+  addOnce(renderers_, r);
+  if (auto* p = dynamic_cast<ParticleSystem*>(r)) addOnce(particles_, p);
+  if (auto* t = dynamic_cast<TrailRenderer*>(r)) addOnce(trails_, t);
+}
+void RenderService::remove(Renderer* r) {
+  removeFrom(renderers_, r);
+  if (auto* p = dynamic_cast<ParticleSystem*>(r)) removeFrom(particles_, p);
+  if (auto* t = dynamic_cast<TrailRenderer*>(r)) removeFrom(trails_, t);
+}
+void RenderService::add(Light* l) { addOnce(lights_, l); }
+void RenderService::remove(Light* l) { removeFrom(lights_, l); }
+void RenderService::add(DecalProjector* d) { addOnce(decals_, d); }
+void RenderService::remove(DecalProjector* d) { removeFrom(decals_, d); }
+void RenderService::add(PostProcessVolume* v) { addOnce(volumes_, v); }
+void RenderService::remove(PostProcessVolume* v) { removeFrom(volumes_, v); }
+
+}  // namespace engine
