@@ -389,7 +389,9 @@ bool UiSystem::click(Node& node, std::string& error) {
     error = path + " is covered by " + hit->path() + " at " + at + "; the click would go there";
     return false;
   }
+  // Fields and sliders answer the press itself; buttons the click.
   Node* handler = findHandler(hit, PointerEventType::Click);
+  if (!handler) handler = findHandler(hit, PointerEventType::Down);
   PointerState s;
   s.id = kMousePointerId;
   s.position = c;
@@ -398,7 +400,7 @@ bool UiSystem::click(Node& node, std::string& error) {
   up(s, c);
   hover(s, nullptr, c);
   if (!handler) {
-    error = "the click at " + at + " reached " + hit->path() + ", which takes no clicks";
+    error = "the click at " + at + " reached " + hit->path() + ", which takes no presses or clicks";
     return false;
   }
   if (auto* ctl = handler->get<Control>(); ctl && !ctl->interactable) {
