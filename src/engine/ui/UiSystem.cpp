@@ -5,6 +5,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/DisplaySettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Control.h"
 #include "engine/ui/UiRect.h"
@@ -40,8 +41,11 @@ UiSystem::UiSystem(World& world) : world_(world) {
 
 UiSystem::~UiSystem() { world_.removeHook(hook_); }
 
+Vector2 UiSystem::screenSize() const { return world_.service<DisplaySettings>().screenSize(); }
+
 void UiSystem::setScreenSize(Vector2 px) {
-  if (px.x > 0 && px.y > 0) screen_ = px;
+  if (px.x >= 1 && px.y >= 1)
+    world_.service<DisplaySettings>().setScreenSize(static_cast<int>(px.x + 0.5f), static_cast<int>(px.y + 0.5f));
 }
 
 void UiSystem::addCanvas(Canvas& c) {

@@ -38,8 +38,9 @@ class UiSystem : public WorldService {
   UiSystem(const UiSystem&) = delete;
   UiSystem& operator=(const UiSystem&) = delete;
 
-  // Screen pixels. Until the display tells otherwise, 1920 x 1080.
-  Vector2 screenSize() const { return screen_; }
+  // Screen pixels, as the display settings report them (headless: their default size).
+  Vector2 screenSize() const;
+  // Tells the display settings (tests and console scripts on a headless screen).
   void setScreenSize(Vector2 px);
 
   // Visible widgets of active, enabled canvases, back to front. Rebuilt by each call; the
@@ -110,7 +111,6 @@ class UiSystem : public WorldService {
   int hook_ = 0;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Canvas*> roots_;
-  Vector2 screen_{1920.0f, 1080.0f};
   std::vector<UiDrawItem> items_;
   std::deque<PointerState> pointers_;  // references stay valid while pointers are added
   Ref<Control> selected_;
