@@ -200,4 +200,23 @@ void Helper::ChangeLayersRecursively(Node* node, std::string_view name) {
   setLayerTree(*node, layer, headLayer);
 }
 
+// ---- scene objects ----
+
+void Helper::EnableAllParents(Node* childObject) {
+  for (Node* n = childObject; n; n = n->parent()) n->setActive(true);
+}
+
+void Helper::CopyTransformsRecurse(const Node* src, Node* dst) {
+  if (!src || !dst) return;
+  dst->transform().setPositionAndRotation(src->transform().position(), src->transform().rotation());
+  for (Node* child : dst->children()) {
+    if (!child) continue;
+    for (Node* counterpart : src->children())
+      if (counterpart && counterpart->name == child->name) {
+        CopyTransformsRecurse(counterpart, child);
+        break;
+      }
+  }
+}
+
 }  // namespace Brantwell::QFX::Scripts

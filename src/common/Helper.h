@@ -3,6 +3,7 @@
 // ray-cast layer masks, camera near-plane corners and frustum tests, building plain objects,
 // materials, canvases and UI elements, random names and a frame-counting wait.
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,9 @@ class Material;
 class LineRenderer;
 class Canvas;
 class EventSystem;
+class AnimClip;
+class AnimController;
+enum class PrimitiveType;
 }  // namespace engine
 
 namespace Brantwell::QFX::Scripts {
@@ -50,6 +54,58 @@ class Helper {
     enum class BlendMode : int { Opaque = 0, Cutout = 1, Fade = 2, Transparent = 3 };
     // Sets the blend factors, depth writes, keywords and render queue of a "Standard" material.
     static void ChangeRenderMode(engine::Material& material, BlendMode blendMode);
+  };
+
+  // Layer culling of a camera, by mask or by layer name (an unknown name is an empty mask).
+  struct CameraExtensions {
+    static void LayerCullingShow(engine::Camera& cam, int layerMask);
+    static void LayerCullingShow(engine::Camera& cam, std::string_view layer);
+    static void LayerCullingHide(engine::Camera& cam, int layerMask);
+    static void LayerCullingHide(engine::Camera& cam, std::string_view layer);
+    static void LayerCullingToggle(engine::Camera& cam, int layerMask);
+    static void LayerCullingToggle(engine::Camera& cam, std::string_view layer);
+    // Shows when not yet included and isOn, hides when included and not isOn.
+    static void LayerCullingToggle(engine::Camera& cam, int layerMask, bool isOn);
+    static void LayerCullingToggle(engine::Camera& cam, std::string_view layer, bool isOn);
+    // The overlap with the culling mask, read as a signed number, is above zero (so layer 31
+    // alone never counts as included).
+    static bool LayerCullingIncludes(const engine::Camera& cam, int layerMask);
+    static bool LayerCullingIncludes(const engine::Camera& cam, std::string_view layer);
+  };
+
+  // The override table of an animation controller as (base clip, replacement) pairs, indexed by
+  // the base clip's name. Fill it from the controller's overrides, write entries, apply it back.
+  class AnimationClipOverrides : public std::vector<std::pair<std::shared_ptr<const engine::AnimClip>,
+                                                              std::shared_ptr<const engine::AnimClip>>> {
+   public:
+    using ClipRef = std::shared_ptr<const engine::AnimClip>;
+    using List = std::vector<std::pair<ClipRef, ClipRef>>;
+
+    // One entry by name: reads the replacement, and writing replaces it in the first matching
+    // pair. A name that no base clip bears reads as null and takes no writes.
+    class Entry {
+     public:
+      Entry(AnimationClipOverrides& owner, std::string_view name) : owner_(owner), name_(name) {}
+      operator ClipRef() const { return std::as_const(owner_).get(name_); }
+      Entry& operator=(ClipRef clip) {
+        owner_.set(name_, std::move(clip));
+        return *this;
+      }
+
+     private:
+      AnimationClipOverrides& owner_;
+      std::string name_;
+    };
+
+    AnimationClipOverrides() = default;
+    explicit AnimationClipOverrides(int capacity) { reserve(capacity > 0 ? static_cast<size_t>(capacity) : 0); }
+
+    using List::operator[];
+    ClipRef operator[](std::string_view name) const { return get(name); }
+    Entry operator[](std::string_view name) { return Entry(*this, name); }
+    ClipRef get(std::string_view name) const;
+    // False when no base clip bears the name (nothing is added then).
+    bool set(std::string_view name, ClipRef clip);
   };
 
   // A frame-counting wait. Inside a routine: co_await Helper::WaitFor::Frames(3);
@@ -90,6 +146,8 @@ class Helper {
   static std::string GenerateRandomString(int count);
   static std::string CorrectName(std::string_view currentName);
   static std::vector<bool> ButtonsStatus(int size);
+  // Exact name match; no controller has no parameters.
+  static bool HasParameter(std::string_view paramName, const engine::AnimController* animator);
 
   // ---- layers ----
   static int LayerMask();
@@ -97,6 +155,38 @@ class Helper {
   static bool HasLayer(int layerMask, int layer);
   static std::array<bool, 32> HasLayers(int layerMask);
   static void ChangeLayersRecursively(engine::Node* node, std::string_view name);
+
+  // ---- cameras ----
+  static ClipPlanePoints NearPoints(const engine::Vector3& pos, const engine::Camera& camera);
+  // Only the object's pivot is tested against the six frustum planes (on a plane counts as seen).
+  static bool canSeeObject(const engine::Node* go, const engine::Camera* camera);
+  // type "GameManager" leaves the camera as it comes; any other type makes it the depth-only
+  // overlay that draws layer 8 alone.
+  static engine::Camera* NewCamera(std::string_view name, engine::Node* parent, std::string_view type);
+
+  // ---- scene objects ----
+  // An invisible marker primitive (renderer off, colour with alpha 0), scaled size / 100, on the
+  // character layer. mode only matters to how the markers are shown in the settings.
+  static engine::Node* NewObject(engine::Node* parent, std::string_view name, engine::PrimitiveType type,
+                                 const engine::Color& color, float size, CubeSolid mode);
+  static engine::Node* NewObject(engine::Node* parent, std::string_view name);
+  // A "Standard" material in Fade mode.
+  static std::shared_ptr<engine::Material> NewMaterial(const engine::Color& color);
+  // The grenade path line: off until used, 50 points, thin, no shadows.
+  static void SetLineRenderer(engine::LineRenderer*& lineRenderer, engine::Node* parent,
+                              std::shared_ptr<engine::Material> trailMaterial);
+  static void EnableAllParents(engine::Node* childObject);
+  // World pose of src onto dst, then down the tree through children of the same name.
+  static void CopyTransformsRecurse(const engine::Node* src, engine::Node* dst);
+
+  // ---- UI construction ----
+  // Screen-space overlay canvas scaled from a reference resolution, taking pointer input.
+  static engine::Canvas* NewCanvas(std::string_view name, const engine::Vector2& size, engine::Node* parent);
+  // World-space canvas without a scaler.
+  static engine::Canvas* NewCanvas(std::string_view name, engine::Node* parent);
+  static engine::EventSystem* CreateEventManager(engine::Node* parent);
+  static engine::Node* NewUIElement(std::string_view name, engine::Node* parent, const engine::Vector2& position,
+                                    const engine::Vector2& size, const engine::Vector3& scale);
 
   // ---- network ----
   // HTTP GET with a 5000 ms time-out; true only for status 200. Blocks the caller.
