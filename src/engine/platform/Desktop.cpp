@@ -17,6 +17,8 @@
 #include "engine/platform/SdlInput.h"
 #include "engine/platform/UiPainter.h"
 #include "engine/platform/Window.h"
+#include "engine/render/DisplaySettings.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -44,6 +46,9 @@ Desktop::Desktop(World& world) : world_(world) {}
 
 Desktop::~Desktop() {
   if (FrameCapture* fc = world_.findService<FrameCapture>()) fc->capture = nullptr;
+  if (auto* ds = world_.findService<DisplaySettings>(); ds && displayListener_) ds->removeListener(displayListener_);
+  // The sound thread stops before anything it reads goes.
+  audio_.reset();
   // GL objects go while the context still exists.
   console_.reset();
   painter_.reset();
@@ -70,8 +75,6 @@ bool Desktop::open(const DesktopOptions& o, std::string& error) {
   input_ = std::make_unique<SdlInput>(world_.input());
   std::string why;
   if (!input_->start(why)) Log::warning("no game controllers: " + why);
-  input_->setWindowSize(window_->logicalWidth(), window_->logicalHeight(), window_->width(), window_->height());
-
   gui_ = std::make_unique<GuiLayer>();
   if (!gui_->init(error)) return false;
   overlay_ = std::make_unique<ConsoleOverlay>(*gui_);
@@ -94,6 +97,7 @@ bool Desktop::open(const DesktopOptions& o, std::string& error) {
   console_->sink = [this](const std::string& line) { overlay_->addLine(line); };
   world_.service<FrameCapture>().capture = [this](const std::string& path, std::string& err) { return screenshot(path, err); };
   world_.setHeadless(false);
+  watchDisplaySettings();
   opened_ = true;
   return true;
 }
@@ -108,7 +112,7 @@ void Desktop::pollEvents() {
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         window_->refreshSize();
-        input_->setWindowSize(window_->logicalWidth(), window_->logicalHeight(), window_->width(), window_->height());
+        reportScreenSize();
       }
       continue;
     }
@@ -122,7 +126,62 @@ void Desktop::pollEvents() {
   }
 }
 
-void Desktop::applyDisplaySettings() { renderer_->applyDisplaySettings(world_, *window_, *input_); }
+void Desktop::watchDisplaySettings() {
+  auto& ds = world_.service<DisplaySettings>();
+  std::vector<Resolution> offered;
+  int display = SDL_GetWindowDisplayIndex(window_->handle());
+  for (int i = 0, n = SDL_GetNumDisplayModes(display < 0 ? 0 : display); i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display < 0 ? 0 : display, i, &m) != 0) continue;
+    Resolution r{m.w, m.h, m.refresh_rate > 0 ? m.refresh_rate : 60};
+    if (std::find(offered.begin(), offered.end(), r) == offered.end()) offered.push_back(r);
+  }
+  std::sort(offered.begin(), offered.end(), [](const Resolution& a, const Resolution& b) {
+    return a.width * a.height != b.width * b.height ? a.width * a.height < b.width * b.height : a.refreshRate < b.refreshRate;
+  });
+  if (!offered.empty()) ds.setOfferedResolutions(std::move(offered));
+  // What the window already is, told without acting on it.
+  applyingOwn_ = true;
+  ds.setResolution(window_->logicalWidth(), window_->logicalHeight(), FullScreenMode::Windowed);
+  ds.setVSyncCount(options_.vsync ? 1 : 0);
+  applyingOwn_ = false;
+  displayListener_ = ds.addListener([this](int changes) {
+    if (!applyingOwn_) pendingDisplay_ |= changes;
+  });
+  pendingDisplay_ = kDisplayCursor;
+  reportScreenSize();
+}
+
+void Desktop::reportScreenSize() {
+  applyingOwn_ = true;
+  world_.service<DisplaySettings>().setScreenSize(window_->width(), window_->height());
+  world_.service<UiSystem>().setScreenSize({static_cast<float>(window_->width()), static_cast<float>(window_->height())});
+  applyingOwn_ = false;
+  input_->setWindowSize(window_->logicalWidth(), window_->logicalHeight(), window_->width(), window_->height());
+}
+
+void Desktop::applyDisplaySettings() {
+  int changes = pendingDisplay_;
+  pendingDisplay_ = 0;
+  if (!changes) return;
+  auto& ds = world_.service<DisplaySettings>();
+  if (changes & kDisplayMode) {
+    WindowMode mode = ds.fullScreenMode() == FullScreenMode::Windowed          ? WindowMode::Windowed
+                      : ds.fullScreenMode() == FullScreenMode::ExclusiveFullScreen ? WindowMode::FullScreenExclusive
+                                                                                   : WindowMode::FullScreenDesktop;
+    window_->setMode(mode);
+  }
+  if ((changes & kDisplayResolution) && !ds.fullScreen())
+    window_->setSize(ds.currentResolution().width, ds.currentResolution().height);
+  if (changes & kDisplayVSync) window_->setVsync(ds.vSyncCount() > 0);
+  if (changes & kDisplayCursor) {
+    SDL_ShowCursor(ds.cursorVisible() ? SDL_ENABLE : SDL_DISABLE);
+    // Locked: the pointer stays put and only movement counts, as aiming wants.
+    SDL_SetRelativeMouseMode(ds.cursorLockMode() == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(window_->handle(), ds.cursorLockMode() == CursorLockMode::Confined ? SDL_TRUE : SDL_FALSE);
+  }
+  if (changes & (kDisplayMode | kDisplayResolution)) reportScreenSize();
+}
 
 void Desktop::render() {
   std::string error;

@@ -67,7 +67,9 @@ class Desktop {
 
  private:
   void pollEvents();
+  void watchDisplaySettings();
   void applyDisplaySettings();
+  void reportScreenSize();
   void render();
   void pace(std::chrono::steady_clock::time_point frameStart);
 
@@ -84,6 +86,9 @@ class Desktop {
   std::unique_ptr<Console> console_;
 
   bool opened_ = false;
+  int displayListener_ = 0;
+  int pendingDisplay_ = 0;
+  bool applyingOwn_ = false;
   bool inFrame_ = false;
   long long framesRun_ = 0;
   std::chrono::steady_clock::time_point last_{};

@@ -10,6 +10,7 @@ BR_GL_FUNCTIONS(BR_GL_DEFINE)
 
 namespace {
 bool loaded_ = false;
+unsigned generation_ = 0;
 
 GLuint compile(GLenum kind, const char* source, std::string& error) {
   GLuint s = CreateShader(kind);
@@ -39,10 +40,13 @@ bool load(std::string& missing) {
   BR_GL_FUNCTIONS(BR_GL_LOAD)
 #undef BR_GL_LOAD
   loaded_ = true;
+  ++generation_;
   return true;
 }
 
 bool loaded() { return loaded_; }
+void contextLost() { loaded_ = false; }
+unsigned contextGeneration() { return generation_; }
 
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
   GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);

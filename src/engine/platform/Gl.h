@@ -71,6 +71,10 @@ namespace engine::gl {
   X(PFNGLUNIFORM3FPROC, Uniform3f)                                             \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                             \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                           \
+  X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                           \
+  X(PFNGLDRAWBUFFERPROC, DrawBuffer)                                           \
+  X(PFNGLFRONTFACEPROC, FrontFace)                                             \
+  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)               \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                               \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                           \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                                       \
@@ -99,6 +103,10 @@ BR_GL_FUNCTIONS(BR_GL_DECLARE)
 // missing, when the driver lacks one (then nothing may be drawn).
 bool load(std::string& missing);
 bool loaded();
+// Called before the context goes: GPU objects cached on assets must not be freed after this.
+void contextLost();
+// Counts contexts, so a cache entry made under an older one is known to be stale.
+unsigned contextGeneration();
 
 // Compiles and links a program from GLSL 330 core sources; 0 and a message on failure.
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);

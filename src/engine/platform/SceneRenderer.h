@@ -1,14 +1,28 @@
 #pragma once
-// Our forward renderer: draws the world's cameras into a frame buffer.
+// Our forward renderer: every enabled camera by depth (render-texture cameras first, so the
+// screen's cameras and the UI can show their pictures the same frame), each with its clear
+// flags, culling mask, viewport and projection. Draws the sky, the opaque meshes batched by
+// mesh and material with instancing, decals projected onto the depth, then the blended queue
+// back to front: transparent meshes, particle billboards, lines and trails.
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/math/Math.h"
 #include "engine/platform/Gl.h"
 
 namespace engine {
 
+class Camera;
+struct Rect;
+class Material;
+class Mesh;
+class Renderer;
+class RenderService;
+class Texture2D;
 class World;
-class Window;
-class SdlInput;
 
 class SceneRenderer {
  public:
@@ -18,10 +32,65 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   bool init(std::string& error);
-  // Draws every active camera into the frame buffer of width x height pixels.
+  // Draws every camera; the screen's cameras into the frame buffer of width x height pixels.
   void render(World& world, GLuint framebuffer, int width, int height);
-  // Screen size, vertical sync, window mode and cursor from the world's display settings.
-  void applyDisplaySettings(World& world, Window& window, SdlInput& input);
+
+  // Counters of the last render, for the benchmark and the tests.
+  struct Stats {
+    int cameras = 0;
+    int drawCalls = 0;
+    int instances = 0;
+    int particles = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct Item;
+  struct Target {
+    GLuint framebuffer;
+    int width, height;
+    GLuint depthCopy;  // frame buffer holding a depth texture for decals; 0 when none
+  };
+  void drawCamera(World& world, RenderService& rs, Camera& cam, const Target& target);
+  void drawSky(RenderService& rs, const Matrix4x4& invViewProj);
+  void collect(RenderService& rs, Camera& cam, const Vector3& eye);
+  void drawOpaque(RenderService& rs, const Matrix4x4& viewProj, const Vector3& eye);
+  void drawBlended(RenderService& rs, Camera& cam, const Matrix4x4& viewProj, const Vector3& eye);
+  void drawDecals(RenderService& rs, const Target& target, const Rect& viewport, const Matrix4x4& viewProj);
+  void useMaterial(const Material& m, bool forEffects);
+  void setBlend(int src, int dst, bool zWrite);
+  void bindTexture(GLuint t);
+  void flushEffects(const Material* m, const Matrix4x4& viewProj);
+  bool ensureDepthCopy(int width, int height);
+  void uploadInstances();
+  void drawMeshes(const Item* items, size_t count);
+  void ribbon(const std::vector<Vector3>& points, bool loop, const Vector3& eye, const Vector3& fallbackSide,
+              int textureMode, const std::function<float(float)>& width, const std::function<Color(float)>& color,
+              bool headFirst);
+  void setLights(RenderService& rs, const Vector3& eye);
+
+  struct Programs;
+  std::unique_ptr<Programs> p_;
+  Stats stats_;
+
+  std::vector<Item> opaque_, blended_;
+  std::vector<float> instanceData_;
+  struct EffectVertex {
+    float x, y, z, u, v;
+    std::uint32_t color;
+  };
+  std::vector<EffectVertex> effectVerts_;
+
+  GLuint instanceVbo_ = 0, effectVao_ = 0, effectVbo_ = 0, emptyVao_ = 0;
+  GLuint whiteTex_ = 0, particleTex_ = 0;
+  GLuint depthFbo_ = 0, depthTex_ = 0;
+  int depthW_ = 0, depthH_ = 0;
+  std::shared_ptr<Mesh> unitCube_;
+
+  // State we last set, so repeated materials cost no GL calls.
+  GLuint program_ = 0, texture_ = 0;
+  int blendSrc_ = -1, blendDst_ = -1, zWrite_ = -1;
+  int cull_ = -1;
 };
 
 }  // namespace engine

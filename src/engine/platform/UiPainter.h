@@ -1,11 +1,38 @@
 #pragma once
-// Paints the world's UI canvases into an ImGui draw list, over the 3-D frame.
+// Paints the world's UI canvases into an ImGui draw list over the 3-D frame: images (with
+// sprites, fills and aspect), raw images (render textures too) and texts with rich-text colours,
+// sizes and bold. The widget model is the UI module's; this only draws it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Math.h"
+
 struct ImDrawList;
 
 namespace engine {
 
 class World;
 class GuiLayer;
+class Text;
+class Image;
+class RawImage;
+struct Rect;
+struct UiDrawItem;
+
+// One styled piece of a rich text.
+struct TextRun {
+  std::string text;
+  Color color;
+  float size = 0;  // pixels
+  bool bold = false;
+};
+
+// Splits rich text into runs; unknown or broken tags stay as written.
+void parseRichText(std::string_view text, bool rich, Color base, float size, bool bold, std::vector<TextRun>& out);
+// "red", "#ff000080", ...; false when unknown.
+bool parseColorName(std::string_view name, Color& out);
 
 class UiPainter {
  public:
@@ -13,7 +40,13 @@ class UiPainter {
   void paint(World& world, ImDrawList& list, int width, int height);
 
  private:
+  void paintImage(ImDrawList& list, const Image& image, const Rect& r);
+  void paintRawImage(ImDrawList& list, const RawImage& image, const Rect& r);
+  void paintText(ImDrawList& list, const Text& text, const Rect& r, float scale);
+
   GuiLayer& gui_;
+  int height_ = 0;
+  std::vector<TextRun> runs_;  // reused
 };
 
 }  // namespace engine

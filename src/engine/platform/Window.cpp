@@ -67,6 +67,7 @@ bool Window::open(const Options& o, std::string& error) {
 }
 
 void Window::close() {
+  if (context_) gl::contextLost();
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
