@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioService.h"
+#include "engine/audio/AudioSource.h"
+#include "support/TestWorld.h"
+
+using namespace engine;
+using testing_support::WorldTest;
+
+namespace {
+
+// A clip that holds one level, so the mixer's output is exactly its gain.
+std::shared_ptr<AudioClip> level(float seconds, float value = 1.0f) {
+  return std::make_shared<AudioClip>(std::vector<float>(static_cast<size_t>(seconds * 44100), value));
+}
+
+class AudioTest : public WorldTest {
+ protected:
+  AudioSource* source(std::shared_ptr<AudioClip> clip, bool playOnAwake = false, const char* name = "Speaker") {
+    World::BuildScope scope(world);
+    auto* s = world.createNode(name)->add<AudioSource>();
+    s->clip = std::move(clip);
+    s->playOnAwake = playOnAwake;
+    return s;
+  }
+  // Mixes a short block and returns the left and right levels of its first frame.
+  std::pair<float, float> mixLevels() {
+    std::vector<float> out(64 * 2, -7.0f);
+    world.service<AudioService>().mix(out.data(), 64, 44100);
+    return {out[0], out[1]};
+  }
+};
+
+}  // namespace
+
+TEST(AudioClipTest, GeneratedClips) {
+  auto tone = AudioClip::tone(441.0f, 0.5f);
+  EXPECT_EQ(tone->sampleRate(), 44100);
+  EXPECT_EQ(tone->channels(), 1);
+  EXPECT_EQ(tone->sampleCount(), 22050);
+  EXPECT_NEAR(tone->length(), 0.5f, 1e-6f);
+  // 441 Hz over half a second: 220.5 cycles, two zero crossings each.
+  int crossings = 0;
+  const auto& s = tone->samples();
+  for (size_t i = 1; i < s.size(); ++i)
+    if ((s[i - 1] < 0) != (s[i] < 0)) ++crossings;
+  EXPECT_NEAR(crossings, 441, 3);
+  float peak = 0;
+  for (float v : s) peak = std::max(peak, std::fabs(v));
+  EXPECT_NEAR(peak, 0.5f, 1e-3f);
+  EXPECT_LT(std::fabs(s.front()), 1e-3f);  // faded in
+  EXPECT_LT(std::fabs(s.back()), 1e-2f);   // and out
+
+  auto a = AudioClip::noiseBurst(0.2f, 3);
+  auto b = AudioClip::noiseBurst(0.2f, 3);
+  auto c = AudioClip::noiseBurst(0.2f, 4);
+  EXPECT_EQ(a->samples(), b->samples());
+  EXPECT_NE(a->samples(), c->samples());
+  // It decays: the last tenth is much quieter than the first.
+  auto energy = [](const std::vector<float>& v, size_t from, size_t to) {
+    double e = 0;
+    for (size_t i = from; i < to; ++i) e += v[i] * v[i];
+    return e;
+  };
+  size_t n = a->samples().size();
+  EXPECT_LT(energy(a->samples(), n * 9 / 10, n), energy(a->samples(), 0, n / 10) * 0.5);
+
+  auto click = AudioClip::click();
+  EXPECT_GT(click->sampleCount(), 0);
+  EXPECT_LT(click->length(), 0.1f);
+}
+
+TEST(AudioClipTest, SampleAtInterpolatesAndIsSilentOutside) {
+  AudioClip c({0.0f, 1.0f}, 2);  // two samples at 2 Hz
+  EXPECT_FLOAT_EQ(c.sampleAt(0.0), 0.0f);
+  EXPECT_FLOAT_EQ(c.sampleAt(0.25), 0.5f);
+  EXPECT_FLOAT_EQ(c.sampleAt(-0.1), 0.0f);
+  EXPECT_FLOAT_EQ(c.sampleAt(5.0), 0.0f);
+}
+
+TEST_F(AudioTest, NonLoopingClipEndsAndLoopingOneWraps) {
+  AudioSource* s = source(level(0.5f));
+  EXPECT_FALSE(s->isPlaying());
+  s->play();
+  EXPECT_TRUE(s->isPlaying());
+  seconds(0.3f);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), 0.3f, 0.02f);
+  seconds(0.3f);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_FLOAT_EQ(s->time(), 0.0f);
+
+  s->loop = true;
+  s->play();
+  seconds(1.3f);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), 0.3f, 0.02f);
+  s->stop();
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, PauseHoldsThePlaceAndPitchChangesTheSpeed) {
+  AudioSource* s = source(level(2.0f));
+  s->play();
+  seconds(0.5f);
+  s->pause();
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_TRUE(s->isPaused());
+  float at = s->time();
+  seconds(0.5f);
+  EXPECT_FLOAT_EQ(s->time(), at);
+  s->unPause();
+  EXPECT_TRUE(s->isPlaying());
+  s->pitch = 2.0f;
+  seconds(0.25f);
+  EXPECT_NEAR(s->time(), at + 0.5f, 0.04f);
+  // play() after a pause resumes; after that it restarts.
+  s->pause();
+  s->play();
+  EXPECT_NEAR(s->time(), at + 0.5f, 0.04f);
+  s->play();
+  EXPECT_FLOAT_EQ(s->time(), 0.0f);
+}
+
+TEST_F(AudioTest, SoundsRunOnRealTime) {
+  AudioSource* s = source(level(0.5f));
+  s->play();
+  world.time().timeScale = 0;
+  seconds(0.6f);
+  EXPECT_FALSE(s->isPlaying());
+  world.time().timeScale = 1;
+}
+
+TEST_F(AudioTest, OneShotsPlayOnTopAndStopEndsThem) {
+  AudioSource* s = source(level(1.0f));
+  s->playOneShot(level(0.2f), 0.5f);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_FALSE(s->clipPlaying());
+  seconds(0.3f);
+  EXPECT_FALSE(s->isPlaying());
+  s->play();
+  s->playOneShot(level(0.2f));
+  s->playOneShot(level(0.4f));
+  EXPECT_EQ(s->oneShots().size(), 2u);
+  seconds(0.25f);
+  EXPECT_EQ(s->oneShots().size(), 1u);
+  s->stop();
+  EXPECT_TRUE(s->oneShots().empty());
+  EXPECT_FALSE(s->isPlaying());
+  s->playOneShot(nullptr);  // nothing to play
+  EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, PlayOnAwakeAndDisablingSilences) {
+  AudioSource* s = source(level(1.0f), true);
+  EXPECT_TRUE(s->isPlaying());
+  s->setEnabled(false);
+  EXPECT_FALSE(s->isPlaying());
+  // Without a clip there is nothing to play.
+  AudioSource* empty = source(nullptr, true, "Empty");
+  empty->play();
+  EXPECT_FALSE(empty->isPlaying());
+}
+
+TEST_F(AudioTest, AttenuationByRolloff) {
+  struct Case {
+    AudioRolloff rolloff;
+    float distance, gain;
+  };
+  const Case cases[] = {
+      {AudioRolloff::Linear, 0.5f, 1.0f},         {AudioRolloff::Linear, 1.0f, 1.0f},
+      {AudioRolloff::Linear, 11.0f, 0.5f},        {AudioRolloff::Linear, 21.0f, 0.0f},
+      {AudioRolloff::Linear, 50.0f, 0.0f},        {AudioRolloff::Logarithmic, 1.0f, 1.0f},
+      {AudioRolloff::Logarithmic, 11.0f, 1 / 11.0f}, {AudioRolloff::Logarithmic, 21.0f, 1 / 21.0f},
+      {AudioRolloff::Logarithmic, 80.0f, 1 / 21.0f},  // held at the max-distance level
+  };
+  for (const Case& k : cases)
+    EXPECT_NEAR(AudioService::attenuation(k.distance, 1, 21, k.rolloff), k.gain, 1e-5f)
+        << static_cast<int>(k.rolloff) << " at " << k.distance;
+}
+
+// The mixer's output at the listener for a source at the min, middle and max distance.
+TEST_F(AudioTest, MixerAttenuatesByDistanceToTheListener) {
+  auto* ears = world.createNode("Ears")->add<AudioListener>();
+  ears->transform().setPosition({0, 0, 0});
+  AudioSource* s = source(level(5.0f));
+  s->loop = true;
+  s->spatialBlend = 1;
+  s->minDistance = 1;
+  s->maxDistance = 21;
+  s->volume = 0.8f;
+  struct Case {
+    AudioRolloff rolloff;
+    float distance, gain;
+  };
+  const Case cases[] = {{AudioRolloff::Linear, 1, 1.0f},       {AudioRolloff::Linear, 11, 0.5f},
+                        {AudioRolloff::Linear, 21, 0.0f},      {AudioRolloff::Logarithmic, 1, 1.0f},
+                        {AudioRolloff::Logarithmic, 11, 1 / 11.0f}, {AudioRolloff::Logarithmic, 21, 1 / 21.0f}};
+  s->play();
+  for (const Case& k : cases) {
+    s->rolloff = k.rolloff;
+    s->transform().setPosition({0, 0, k.distance});  // straight ahead: no pan
+    frames(1);
+    auto [l, r] = mixLevels();
+    EXPECT_NEAR(l, 0.8f * k.gain, 1e-4f) << static_cast<int>(k.rolloff) << " at " << k.distance;
+    EXPECT_NEAR(r, l, 1e-6f);
+  }
+  // A flat 2-D sound ignores the distance; half blend is halfway.
+  s->rolloff = AudioRolloff::Linear;
+  s->transform().setPosition({0, 0, 21});
+  s->spatialBlend = 0;
+  frames(1);
+  EXPECT_NEAR(mixLevels().first, 0.8f, 1e-4f);
+  s->spatialBlend = 0.5f;
+  frames(1);
+  EXPECT_NEAR(mixLevels().first, 0.4f, 1e-4f);
+}
+
+TEST_F(AudioTest, MixerPansTowardsTheSideTheSoundIsOn) {
+  auto* ears = world.createNode("Ears")->add<AudioListener>();
+  ears->transform().setRotation(Quaternion::euler(0, 90, 0));  // facing +x: +z is on the left
+  AudioSource* s = source(level(5.0f));
+  s->spatialBlend = 1;
+  s->transform().setPosition({0, 0, 1});
+  s->play();
+  frames(1);
+  auto [l, r] = mixLevels();
+  EXPECT_GT(l, 0.5f);
+  EXPECT_LT(r, 0.1f);
+}
+
+TEST_F(AudioTest, MixerIsSilentForMutedPausedAndEndedSounds) {
+  world.createNode("Ears")->add<AudioListener>();
+  AudioSource* s = source(level(0.1f));
+  s->play();
+  frames(1);
+  EXPECT_GT(mixLevels().first, 0.9f);
+  s->mute = true;
+  frames(1);
+  EXPECT_EQ(mixLevels().first, 0.0f);
+  s->mute = false;
+  auto& audio = world.service<AudioService>();
+  audio.paused = true;
+  frames(1);
+  EXPECT_EQ(mixLevels().first, 0.0f);
+  audio.paused = false;
+  seconds(0.2f);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(mixLevels().first, 0.0f);
+}
+
+TEST_F(AudioTest, MixerSumsOneShotsWithTheirScale) {
+  world.createNode("Ears")->add<AudioListener>();
+  AudioSource* s = source(level(1.0f));
+  s->volume = 0.5f;
+  s->play();
+  s->playOneShot(level(1.0f), 0.5f);
+  frames(1);
+  EXPECT_NEAR(mixLevels().first, 0.5f + 0.25f, 1e-4f);
+}
+
+TEST_F(AudioTest, MixerCarriesOnFromWhereItLeftOff) {
+  // A ramp: the mixer must read further into it on each block, not restart.
+  std::vector<float> ramp(44100);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 44100.0f;
+  AudioSource* s = source(std::make_shared<AudioClip>(ramp));
+  s->play();
+  frames(1);
+  std::vector<float> out(441 * 2);
+  auto& audio = world.service<AudioService>();
+  audio.mix(out.data(), 441, 44100);
+  float first = out[0];
+  audio.mix(out.data(), 441, 44100);
+  EXPECT_NEAR(out[0] - first, 0.01f, 1e-4f);
+}
