@@ -11,6 +11,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/host/HostBridge.h"
 #include "engine/platform/Desktop.h"
 #include "engine/store/KeyValueStore.h"
 
@@ -25,6 +26,8 @@ struct Options {
   int width = 1280, height = 720;
   long long benchFrames = -1;
   std::string benchScene = "Bench";
+  std::string host = "desktop";
+  std::string hostInit = "1";
 };
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
@@ -137,6 +140,9 @@ int main(int argc, char** argv) {
   app.add_option("--bench-frames", opt.benchFrames,
                  "Measure N frames of the bench scene and print the median and 95th percentile frame time");
   app.add_option("--bench-scene", opt.benchScene, "The scene --bench-frames measures (default Bench)");
+  app.add_option("--host", opt.host, "The host activity: desktop (our own cards and pages) or test (records calls)")
+      ->check(CLI::IsMember({"desktop", "test"}));
+  app.add_option("--host-init", opt.hostInit, "What the desktop host answers the splash screen's start-up call (default 1)");
   app.set_version_flag("--version", std::string("bossrun ") + BOSSRUN_VERSION);
   CLI11_PARSE(app, argc, argv);
   if (!size.empty()) parseSize(size, opt.width, opt.height);
@@ -147,6 +153,7 @@ int main(int argc, char** argv) {
 
   std::string dir = opt.dataDir.empty() ? engine::KeyValueStore::defaultDirectory() : opt.dataDir;
   world.store().open((std::filesystem::path(dir) / engine::KeyValueStore::kFileName).string());
+  engine::HostBridge::of(world).attach(engine::makeHostActivity(opt.host, world, opt.hostInit));
 
   const engine::SceneInfo* first = engine::Scenes::find(0);
   if (!first) {

@@ -1,6 +1,8 @@
 // A small scene to try the engine with before the game's own scenes exist.
 #include "content/DemoScene.h"
 
+#include "content/scenes/SceneIndex.h"
+
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -32,7 +34,7 @@ std::vector<std::function<void(engine::World&)>>& parts() {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  engine::Scenes::registerScene("Demo", 0, [](engine::World& w) {
+  engine::Scenes::registerScene("Demo", kDemoIndex, [](engine::World& w) {
     engine::Node* cube = w.createNode("Cube");
     cube->add<DemoSpinner>();
     for (auto& part : parts()) part(w);

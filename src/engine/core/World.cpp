@@ -250,8 +250,9 @@ void World::clear() {
 }
 
 void World::unloadScene() {
-  for (Node* r : std::vector<Node*>(sceneRoots_)) destroyNow(*r);
-  pendingNodeDestroy_.clear();
+  // Queued like any other destroy: the flush then frees the old scene at once (a reference to
+  // it reads as null from here on) and keeps the destroys already asked for.
+  for (Node* r : std::vector<Node*>(sceneRoots_)) pendingNodeDestroy_.push_back(r);
   flushDestroyed();
   // Delayed calls and routines of the old scene are gone with their components.
   for (auto* s : serviceOrder_) s->onSceneUnloaded();

@@ -1,0 +1,84 @@
+// The weapon shop: five weapons for coins, a rewarded video, and the way on to level select.
+#include <string>
+
+#include "content/scenes/SceneIndex.h"
+#include "content/scenes/SceneUi.h"
+#include "content/scenes/ShopCatalogue.h"
+#include "engine/core/World.h"
+#include "game/GunSelect.h"
+
+namespace content {
+
+using engine::TextAlign;
+using engine::World;
+namespace colors = ui::colors;
+
+namespace {
+
+void buildWeaponSelect(World& w) {
+  // The host sends the watched video's reward to this object by name.
+  engine::Node* shopObject = w.createNode("GunSelect");
+  auto* shop = shopObject->add<GunSelect>();
+
+  engine::Node* c = ui::canvas(w);
+  ui::panel(w, c, "Background", colors::background, ui::fill());
+  ui::label(w, c, "Title", "武器商店", 52, colors::title, TextAlign::MiddleCenter, ui::at(0.5f, 1.0f, 0, -70, 700, 80));
+
+  // The purse, top right.
+  engine::Node* purse = ui::panel(w, c, "Purse", colors::panel, ui::at(1.0f, 1.0f, -170, -70, 280, 64));
+  ui::label(w, purse, "Caption", "金币", 24, colors::dim, TextAlign::MiddleLeft, ui::at(0.0f, 0.5f, 60, 0, 100, 50));
+  shop->HaveCoin_text =
+      ui::label(w, purse, "Coins", "0", 30, colors::coin, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -90, 0, 160, 50));
+
+  // Five weapon cards in a row; each button's label reads the price or "已经获取".
+  for (int i = 0; i < GunSelect::kWeaponCount; ++i) {
+    const ShopWeapon& item = kShopWeapons[i];
+    float x = -480.0f + 240.0f * static_cast<float>(i);
+    std::string cardName = "Weapon" + std::to_string(i + 1);
+    engine::Node* card = ui::panel(w, c, cardName.c_str(), colors::panel, ui::at(0.5f, 0.5f, x, 20, 220, 320));
+    // The weapon's "picture": a bar as long as the weapon is heavy.
+    ui::panel(w, card, "Picture", colors::panelLight, ui::at(0.5f, 1.0f, 0, -80, 180, 110));
+    ui::panel(w, card, "Barrel", colors::dim, ui::at(0.5f, 1.0f, 0, -80, 60.0f + 22.0f * static_cast<float>(i), 16));
+    ui::label(w, card, "Name", item.displayName, 28, colors::text, TextAlign::MiddleCenter, ui::at(0.5f, 0.5f, 0, -10, 200, 44));
+    ui::label(w, card, "Slot", "武器栏 " + std::to_string(i + 1), 20, colors::dim, TextAlign::MiddleCenter,
+              ui::at(0.5f, 0.5f, 0, -50, 200, 30));
+    // No by-name call here: the shop wires its buttons itself, by ownership.
+    shop->btns[static_cast<size_t>(i)] =
+        ui::button(w, card, "BuyButton", "", colors::primary, ui::at(0.5f, 0.0f, 0, 50, 190, 60));
+    shop->piece[static_cast<size_t>(i)] = item.price;
+  }
+
+  ui::button(w, c, "VideoButton", "看视频 +3000 金币", colors::coin, ui::at(0.5f, 0.0f, 0, 150, 360, 64), shopObject,
+             "GunSelect", "AddCoin")
+      ->node()
+      .transform()
+      .find("Text")
+      ->node()
+      .get<engine::Text>()
+      ->color = colors::background;
+  ui::button(w, c, "BackButton", "返回", colors::neutral, ui::at(0.0f, 0.0f, 140, 60, 200, 64), shopObject, "GunSelect",
+             "Back_btn");
+  ui::button(w, c, "GoOnButton", "继续", colors::confirm, ui::at(1.0f, 0.0f, -140, 60, 200, 64), shopObject, "GunSelect",
+             "GoOn");
+
+  // Not enough coins.
+  engine::Node* tips = ui::panel(w, c, "Tips", colors::shade, ui::fill());
+  engine::Node* card = ui::panel(w, tips, "Card", colors::panel, ui::at(0.5f, 0.5f, 0, 0, 640, 340));
+  ui::label(w, card, "Title", "金币不足", 40, colors::title, TextAlign::MiddleCenter, ui::at(0.5f, 1.0f, 0, -56, 560, 64));
+  ui::label(w, card, "Body", "看一段视频可以获得 3000 金币，\n打败首领也能赚到金币。", 26, colors::text,
+            TextAlign::MiddleCenter, ui::at(0.5f, 0.5f, 0, 10, 560, 110));
+  ui::button(w, card, "VideoButton", "看视频", colors::confirm, ui::at(0.5f, 0.0f, -130, 60, 220, 64), shopObject,
+             "GunSelect", "AddCoin");
+  ui::button(w, card, "CloseButton", "关闭", colors::neutral, ui::at(0.5f, 0.0f, 130, 60, 220, 64), shopObject,
+             "GunSelect", "NoAdd");
+  shop->Tips = tips;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  engine::Scenes::registerScene("WeaponSelect", kWeaponSelectIndex, buildWeaponSelect);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace content

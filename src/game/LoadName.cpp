@@ -1,0 +1,3 @@
+#include "game/LoadName.h"
+
+std::string LoadName::LoadNameing;

@@ -1,0 +1,27 @@
+#pragma once
+// The character's inventory: eight slots of weapon entries. So far it offers the entry point the
+// level manager fills it through; switching, kits and pickups come with the inventory's own work.
+#include <vector>
+
+#include "engine/core/World.h"
+#include "inventory/InventorySlot.h"
+
+namespace Brantwell::QFX::Scripts {
+
+class InventoryManager : public engine::Component {
+  BR_COMPONENT(InventoryManager)
+ public:
+  static constexpr int kSlotCount = 8;
+
+  std::vector<CharacterHelper::InventorySlot> slots = std::vector<CharacterHelper::InventorySlot>(kSlotCount);
+  int allWeaponsCount = 0;
+  bool hasAnyWeapon = false;
+
+  // Adds a copy of the weapon template to slot index (0 to 7); any other index is a fault.
+  void AddWeapon(engine::Node& weapon, int index);
+
+ private:
+  void InstantiateWeapon(engine::Node& weapon, int index);
+};
+
+}  // namespace Brantwell::QFX::Scripts

@@ -1,0 +1,36 @@
+#pragma once
+// A headless world with the test host attached, for the game's own scripts.
+#include <string>
+
+#include "engine/host/HostBridge.h"
+#include "engine/host/TestHost.h"
+#include "engine/ui/Ui.h"
+#include "support/TestWorld.h"
+
+namespace game_test {
+
+class GameTest : public testing_support::WorldTest {
+ protected:
+  GameTest() {
+    auto h = std::make_unique<engine::TestHost>();
+    host = h.get();
+    engine::HostBridge::of(world).attach(std::move(h));
+  }
+
+  // A node with a text label, as the scenes make them.
+  engine::Text* label(const char* name, engine::Node* parent = nullptr) {
+    return world.createNode(name, parent)->add<engine::Text>();
+  }
+  // Runs frames until the named scene is active (at most n frames); true when it got there.
+  bool framesUntilScene(const std::string& name, int n = 600) {
+    for (int i = 0; i < n; ++i) {
+      if (world.scenes().activeName() == name) return true;
+      frames(1);
+    }
+    return world.scenes().activeName() == name;
+  }
+
+  engine::TestHost* host = nullptr;
+};
+
+}  // namespace game_test
