@@ -27,6 +27,11 @@ void DisplaySettings::setOfferedResolutions(std::vector<Resolution> list) {
   resolutions_ = std::move(list);
 }
 
+void DisplaySettings::setDisplayResolution(const Resolution& r) {
+  if (r.width < 1 || r.height < 1) return;
+  display_ = r;
+}
+
 void DisplaySettings::setResolution(int width, int height, FullScreenMode mode, int refreshRate) {
   if (width < 1 || height < 1) return;
   Resolution r{width, height, refreshRate > 0 ? refreshRate : current_.refreshRate};
@@ -69,10 +74,11 @@ void DisplaySettings::setScreenSize(int width, int height) {
   notify(kDisplayScreenSize);
 }
 
-void DisplaySettings::setQualityLevel(int level) {
+void DisplaySettings::setQualityLevel(int level, bool applyExpensiveChanges) {
   level = std::clamp(level, 0, static_cast<int>(qualityNames_.size()) - 1);
   if (level == quality_) return;
   quality_ = level;
+  expensiveApplied_ = applyExpensiveChanges;
   notify(kDisplayQuality);
 }
 

@@ -44,6 +44,10 @@ class DisplaySettings : public WorldService {
   const std::vector<Resolution>& resolutions() const { return resolutions_; }
   void setOfferedResolutions(std::vector<Resolution> list);
   const Resolution& currentResolution() const { return current_; }
+  // The display's own mode (the desktop's size), whatever the window is; the options screen
+  // measures windowed sizes against it. Headless 1920 x 1080, the largest offered size.
+  const Resolution& displayResolution() const { return display_; }
+  void setDisplayResolution(const Resolution& r);
   // Any size of at least 1x1 is taken (windows can be any size); refresh 0 keeps the current rate.
   // The screen size follows the resolution.
   void setResolution(int width, int height, FullScreenMode mode, int refreshRate = 0);
@@ -67,8 +71,10 @@ class DisplaySettings : public WorldService {
   // ---- quality ----
   const std::vector<std::string>& qualityNames() const { return qualityNames_; }
   int qualityLevel() const { return quality_; }
-  // Clamped into the list.
-  void setQualityLevel(int level);
+  // Clamped into the list. Without the expensive changes the backend may keep costly settings
+  // (anti-aliasing, shadow maps) until a later level change asks for them.
+  void setQualityLevel(int level, bool applyExpensiveChanges = true);
+  bool expensiveChangesApplied() const { return expensiveApplied_; }
   const std::string& qualityName() const { return qualityNames_[static_cast<size_t>(quality_)]; }
 
   // ---- frame pacing ----
@@ -96,11 +102,13 @@ class DisplaySettings : public WorldService {
   World& world_;
   std::vector<Resolution> resolutions_;
   Resolution current_{1280, 720, 60};
+  Resolution display_{1920, 1080, 60};
   FullScreenMode mode_ = FullScreenMode::Windowed;
   int screenW_ = 1280, screenH_ = 720;
   float dpi_ = 96.0f;
   std::vector<std::string> qualityNames_;
   int quality_ = 0;
+  bool expensiveApplied_ = true;
   int vSync_ = 1;
   bool cursorVisible_ = true;
   CursorLockMode lock_ = CursorLockMode::None;

@@ -61,7 +61,7 @@ class TrailRenderer : public Renderer {
   ColorRange colors;
   LineTextureMode textureMode = LineTextureMode::Stretch;
 
-  // Oldest first; the last point follows the node.
+  // Oldest first; the newest is where the node was when it last moved minVertexDistance.
   const std::vector<Point>& points() const { return points_; }
   int positionCount() const { return static_cast<int>(points_.size()); }
   void clear() { points_.clear(); }

@@ -126,3 +126,21 @@ TEST_F(DisplayTest, OfferedResolutionsFromTheBackend) {
   EXPECT_EQ(ds.resolutions().front(), (Resolution{800, 600, 60}));
   EXPECT_EQ(ds.resolutions().back(), (Resolution{2560, 1440, 144}));
 }
+
+TEST_F(DisplayTest, DisplayModeIsKeptApartFromTheWindow) {
+  EXPECT_EQ(ds.displayResolution(), (Resolution{1920, 1080, 60}));
+  ds.setResolution(800, 600, FullScreenMode::Windowed);
+  EXPECT_EQ(ds.displayResolution(), (Resolution{1920, 1080, 60}));
+  ds.setDisplayResolution({2560, 1440, 144});
+  EXPECT_EQ(ds.displayResolution(), (Resolution{2560, 1440, 144}));
+  ds.setDisplayResolution({0, 0, 60});  // nonsense: kept as it was
+  EXPECT_EQ(ds.displayResolution().width, 2560);
+}
+
+TEST_F(DisplayTest, QualityRemembersWhetherExpensiveChangesWereAsked) {
+  ds.setQualityLevel(0, false);
+  EXPECT_FALSE(ds.expensiveChangesApplied());
+  ds.setQualityLevel(1);
+  EXPECT_TRUE(ds.expensiveChangesApplied());
+  EXPECT_EQ(changes.size(), 2u);
+}
