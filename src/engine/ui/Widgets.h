@@ -11,7 +11,7 @@
 namespace engine {
 
 class Sprite;
-class Texture2D;
+class Texture;
 class UiRect;
 
 class Widget : public Component {
@@ -93,7 +93,8 @@ class Image : public Widget {
 class RawImage : public Widget {
   BR_COMPONENT(RawImage)
  public:
-  std::shared_ptr<Texture2D> texture;
+  // Any texture, a camera's render texture too (the minimap shows one).
+  std::shared_ptr<Texture> texture;
   // Part of the texture shown, in texture coordinates.
   Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
 };

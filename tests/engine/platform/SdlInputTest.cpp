@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/input/Input.h"
 #include "engine/platform/SdlInput.h"
 #include "support/TestWorld.h"

@@ -1,0 +1,333 @@
+// The window path under a private Xvfb: a scene of known colours and UI text is drawn, the
+// screenshot command writes it, and the pixels are read back from the file.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "VirtualDisplay.h"
+#include "engine/input/Input.h"
+#include "engine/platform/ConsoleOverlay.h"
+#include "engine/platform/Desktop.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderService.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Ui.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+using engine::Color;
+using engine::Vector2;
+using engine::Vector3;
+
+constexpr int kW = 320, kH = 240;
+
+struct Pixel {
+  int r = 0, g = 0, b = 0;
+};
+
+// A decoded screenshot; y counts from the bottom like the engine's screen points.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  Pixel at(int x, int y) const {
+    size_t i = (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  // Pixels in the rect brighter than the threshold on every channel.
+  int brightIn(int x0, int y0, int w, int h, int threshold) const {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        Pixel p = at(x, y);
+        if (p.r > threshold && p.g > threshold && p.b > threshold) ++n;
+      }
+    return n;
+  }
+};
+
+::testing::AssertionResult near(Pixel p, int r, int g, int b, int tolerance = 3) {
+  if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b << ") is not (" << r << ", " << g
+                                       << ", " << b << ")";
+}
+
+platform_test::VirtualDisplay* display = nullptr;
+std::string displayProblem;
+
+class RendererTest : public testing_support::WorldTest {
+ protected:
+  static void SetUpTestSuite() {
+    display = new platform_test::VirtualDisplay;
+    if (!display->start(1280, 720, displayProblem)) {
+      delete display;
+      display = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete display;
+    display = nullptr;
+  }
+  void SetUp() override {
+    if (!display) GTEST_SKIP() << "no X server for the window tests: " << displayProblem;
+    engine::DesktopOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.audio = false;
+    o.vsync = false;
+    desktop = std::make_unique<engine::Desktop>(world);
+    std::string error;
+    ASSERT_TRUE(desktop->open(o, error)) << error;
+    dir = testing_support::makeTempDir("render");
+  }
+  void TearDown() override {
+    desktop.reset();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  engine::Node* camera(Vector3 at, Color background) {
+    engine::Node* n = world.createNode("Main Camera");
+    n->setTag("MainCamera");
+    n->transform().setPosition(at);
+    auto* c = n->add<engine::Camera>();
+    c->clearFlags = engine::ClearFlags::SolidColor;
+    c->backgroundColor = background;
+    return n;
+  }
+  engine::Node* primitive(engine::PrimitiveType type, const char* shader, Color color, Vector3 at, Vector3 scale = {1, 1, 1}) {
+    engine::Node* n = engine::createPrimitive(world, type, shader);
+    auto m = std::make_shared<engine::Material>(shader);
+    m->setColor(color);
+    n->get<engine::MeshRenderer>()->setSharedMaterial(m);
+    n->transform().setPosition(at);
+    n->transform().setLocalScale(scale);
+    return n;
+  }
+  // A screen canvas of one canvas unit per pixel.
+  engine::Node* canvas() {
+    engine::Node* n = world.createNode("Canvas");
+    n->add<engine::Canvas>();
+    return n;
+  }
+  template <class W>
+  W* widget(engine::Node* parent, const char* name, float x, float y, float w, float h) {
+    engine::Node* n = world.createNode(name, parent);
+    auto& r = engine::uiRectOf(*n);
+    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+    r.anchoredPosition = {x, y};
+    r.sizeDelta = {w, h};
+    return n->add<W>();
+  }
+  Shot shoot(int frames = 2) {
+    for (int i = 0; i < frames; ++i) desktop->frame();
+    std::string path = dir + "/shot.png";
+    EXPECT_TRUE(desktop->console().execute("screenshot " + path));
+    Shot s;
+    int n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &s.width, &s.height, &n, 4);
+    if (!px) {
+      ADD_FAILURE() << "cannot read back " << path;
+      s.width = kW, s.height = kH, s.rgba.assign(static_cast<size_t>(kW * kH * 4), 0);
+      return s;
+    }
+    s.rgba.assign(px, px + static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 4);
+    stbi_image_free(px);
+    return s;
+  }
+  void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  void pushKey(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    push(e);
+  }
+
+  std::unique_ptr<engine::Desktop> desktop;
+  std::string dir;
+};
+
+TEST_F(RendererTest, KnownColoursOfMeshesCamerasAndBlending) {
+  camera({0, 0, -5}, {0.1f, 0.2f, 0.3f, 1});
+  // Unlit keeps its colour exactly; the cube fills the middle of the view.
+  primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {1, 0, 0, 1}, {0, 0, 0});
+  // Half-transparent blue in front of the cube's right part.
+  primitive(engine::PrimitiveType::Quad, engine::shaders::kTransparent, {0, 0, 1, 0.5f}, {0.5f, 0, -1}, {1, 2, 1});
+  // Something on a layer the camera does not draw must not show.
+  engine::Node* hidden = primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {0, 1, 0, 1}, {-2.5f, 0, 0});
+  hidden->layer = 9;
+  world.findAny("Main Camera")->get<engine::Camera>()->cullingMask = ~(1 << 9);
+
+  Shot s = shoot();
+  ASSERT_EQ(s.width, kW);
+  ASSERT_EQ(s.height, kH);
+  EXPECT_TRUE(near(s.at(2, 2), 26, 51, 77)) << "clear colour";
+  EXPECT_TRUE(near(s.at(kW / 2 - 20, kH / 2), 255, 0, 0)) << "unlit cube";
+  EXPECT_TRUE(near(s.at(kW / 2 + 15, kH / 2), 128, 0, 128, 4)) << "blue blended over red";
+  EXPECT_TRUE(near(s.at(kW / 2 + 40, kH / 2), 13, 25, 166, 4)) << "blue blended over the clear colour";
+  EXPECT_TRUE(near(s.at(kW / 2 - 110, kH / 2), 26, 51, 77)) << "the culled layer";
+}
+
+TEST_F(RendererTest, SunLightsTheFacingSide) {
+  camera({0, 0, -4}, {0, 0, 0, 1});
+  engine::Node* sun = world.createNode("Sun");
+  auto* light = sun->add<engine::Light>();
+  light->type = engine::LightType::Directional;
+  // Shining along +x: the sphere's left side (seen from the camera) faces it.
+  sun->transform().setRotation(engine::Quaternion::euler(0, 90, 0));
+  world.service<engine::RenderService>().settings.ambientColor = {0.1f, 0.1f, 0.1f, 1};
+  primitive(engine::PrimitiveType::Sphere, engine::shaders::kStandard, {1, 1, 1, 1}, {0, 0, 0}, {2, 2, 2});
+
+  Shot s = shoot();
+  Pixel lit = s.at(kW / 2 - 50, kH / 2), dark = s.at(kW / 2 + 50, kH / 2);
+  EXPECT_GT(lit.r, 150);
+  EXPECT_LT(dark.r, 50);
+  EXPECT_GT(dark.r, 10) << "ambient light still reaches the far side";
+}
+
+TEST_F(RendererTest, RenderTextureCameraShowsInARawImage) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  auto rt = std::make_shared<engine::RenderTexture>(64, 64);
+  engine::Node* mapCam = world.createNode("Map Camera");
+  mapCam->transform().setPosition({0, 50, 0});
+  auto* c = mapCam->add<engine::Camera>();
+  c->clearFlags = engine::ClearFlags::SolidColor;
+  c->backgroundColor = {0, 1, 0, 1};
+  c->targetTexture = rt;
+  c->depth = 5;  // later than the screen's camera, yet drawn first because the screen shows it
+  auto* raw = widget<engine::RawImage>(canvas(), "Minimap", 200, 120, 100, 100);
+  raw->texture = rt;
+
+  Shot s = shoot();
+  EXPECT_TRUE(near(s.at(250, 170), 0, 255, 0));
+  EXPECT_TRUE(near(s.at(150, 170), 0, 0, 0));
+}
+
+TEST_F(RendererTest, UiImagesFillsAndChineseText) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  engine::Node* ui = canvas();
+  widget<engine::Image>(ui, "Green", 10, 10, 100, 50)->color = {0, 1, 0, 1};
+  auto* bar = widget<engine::Image>(ui, "Bar", 10, 80, 200, 20);
+  bar->color = {1, 1, 0, 1};
+  bar->type = engine::ImageType::Filled;
+  bar->fillMethod = engine::FillMethod::Horizontal;
+  bar->setFillAmount(0.25f);
+  auto* clock = widget<engine::Image>(ui, "Clock", 230, 10, 80, 80);
+  clock->color = {1, 0, 1, 1};
+  clock->type = engine::ImageType::Filled;
+  clock->fillMethod = engine::FillMethod::Radial360;
+  clock->fillOrigin = 2;  // from the top, clockwise: a half fill covers the right half
+  clock->setFillAmount(0.5f);
+  auto* text = widget<engine::Text>(ui, "Service", 10, 150, 300, 60);
+  text->text = "联系客服";
+  text->fontSize = 40;
+  auto* latin = widget<engine::Text>(ui, "Latin", 10, 110, 300, 40);
+  latin->text = "<color=red>BOSS</color> RUN";
+  latin->fontSize = 30;
+
+  Shot s = shoot();
+  EXPECT_TRUE(near(s.at(60, 35), 0, 255, 0)) << "image";
+  EXPECT_TRUE(near(s.at(115, 35), 0, 0, 0)) << "outside the image";
+  EXPECT_TRUE(near(s.at(30, 90), 255, 255, 0)) << "filled part of the bar";
+  EXPECT_TRUE(near(s.at(100, 90), 0, 0, 0)) << "empty part of the bar";
+  EXPECT_TRUE(near(s.at(290, 50), 255, 0, 255)) << "right half of the clock";
+  EXPECT_TRUE(near(s.at(250, 50), 0, 0, 0)) << "left half of the clock";
+  // Four ideographs at 40 px leave a lot of white; the fallback glyph would leave little.
+  EXPECT_GT(s.brightIn(10, 150, 300, 60, 200), 600);
+  EXPECT_EQ(s.brightIn(10, 215, 300, 20, 200), 0) << "the text stays in its rect's band";
+  // Rich text colours part of a line.
+  int red = 0;
+  for (int y = 110; y < 150; ++y)
+    for (int x = 10; x < 160; ++x) {
+      Pixel p = s.at(x, y);
+      if (p.r > 200 && p.g < 60) ++red;
+    }
+  EXPECT_GT(red, 100);
+}
+
+TEST_F(RendererTest, ParticlesAndLinesDraw) {
+  camera({0, 0, -10}, {0, 0, 0, 1});
+  engine::Node* fx = world.createNode("Sparks");
+  auto* ps = fx->add<engine::ParticleSystem>();
+  ps->startSpeed = 0;
+  ps->shape = engine::EmitterShape::Point;
+  ps->startSize = 2;
+  ps->startColor = {1, 0.5f, 0, 1};
+  ps->emissionRate = 0;
+  auto m = std::make_shared<engine::Material>(engine::shaders::kParticles);
+  ps->setSharedMaterial(m);
+  ps->emit(1);
+  engine::Node* line = world.createNode("Line");
+  auto* lr = line->add<engine::LineRenderer>();
+  lr->setPositions({{-4, -3, 0}, {4, -3, 0}});
+  lr->widthMultiplier = 0.5f;
+  lr->setSharedMaterial(std::make_shared<engine::Material>(engine::shaders::kLine));
+
+  Shot s = shoot();
+  Pixel centre = s.at(kW / 2, kH / 2);
+  EXPECT_GT(centre.r, 200);
+  EXPECT_GT(centre.g, 90);
+  EXPECT_LT(centre.b, 30);
+  // The line 3 m below the centre at 10 m with a 60 degree view: about 62 px down.
+  EXPECT_GT(s.brightIn(kW / 2 - 50, kH / 2 - 66, 100, 8, 200), 100);
+}
+
+TEST_F(RendererTest, BackquoteOpensTheConsoleWhichRunsCommands) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  desktop->frame();
+  pushKey(SDL_SCANCODE_GRAVE, true);
+  pushKey(SDL_SCANCODE_GRAVE, false);
+  desktop->frame();
+  ASSERT_TRUE(desktop->overlay().isOpen());
+
+  // While it is open the game does not see the keyboard.
+  pushKey(SDL_SCANCODE_W, true);
+  desktop->frame();
+  EXPECT_FALSE(world.input().key(engine::Key::W));
+  pushKey(SDL_SCANCODE_W, false);
+
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "echo 联系客服");
+  push(text);
+  desktop->frame();
+  pushKey(SDL_SCANCODE_RETURN, true);
+  desktop->frame();
+  pushKey(SDL_SCANCODE_RETURN, false);
+  desktop->frame();
+  desktop->runOverlayCommands();
+  bool echoed = false;
+  for (auto& [line, tone] : desktop->overlay().lines()) echoed |= line == "联系客服";
+  EXPECT_TRUE(echoed);
+
+  // The screenshot of the game leaves the overlay out.
+  Shot s = shoot();
+  EXPECT_TRUE(near(s.at(kW / 2, kH - 10), 0, 0, 0));
+
+  pushKey(SDL_SCANCODE_GRAVE, true);
+  desktop->frame();
+  EXPECT_FALSE(desktop->overlay().isOpen());
+  pushKey(SDL_SCANCODE_W, true);
+  desktop->frame();
+  EXPECT_TRUE(world.input().key(engine::Key::W));
+}
+
+TEST_F(RendererTest, ScreenshotToAnUnwritablePlaceIsAnError) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  desktop->frame();
+  EXPECT_FALSE(desktop->console().execute("screenshot " + dir + "/no/such/dir/shot.png"));
+  EXPECT_FALSE(desktop->console().execute("screenshot"));
+}
+
+}  // namespace
