@@ -25,14 +25,14 @@ BR_DESCRIBE(CanvasScaler) {
 
 bool Canvas::isRoot() const {
   for (const Node* n = node().parent(); n; n = n->parent())
-    if (n->get<Canvas>()) return false;
+    if (uiFind<Canvas>(*n)) return false;
   return true;
 }
 
 Canvas* Canvas::rootCanvas() {
   Canvas* top = this;
   for (const Node* n = node().parent(); n; n = n->parent())
-    if (auto* c = n->get<Canvas>()) top = c;
+    if (auto* c = uiFind<Canvas>(*n)) top = c;
   return top;
 }
 

@@ -54,8 +54,15 @@ std::string formatUiCalls(const std::vector<UiCall>& calls) {
     const UiCall& c = calls[i];
     if (i) s += ", ";
     s += nodePathOrNone(c.target.object());
-    s += ":" + (c.component.empty() ? std::string("*") : c.component) + "." + c.method;
-    if (!std::holds_alternative<std::monostate>(c.arg)) s += "(" + argToString(c.arg) + ")";
+    s += ':';
+    s += c.component.empty() ? std::string_view("*") : std::string_view(c.component);
+    s += '.';
+    s += c.method;
+    if (!std::holds_alternative<std::monostate>(c.arg)) {
+      s += '(';
+      s += argToString(c.arg);
+      s += ')';
+    }
   }
   return s + "]";
 }

@@ -18,8 +18,16 @@ bool Rect::operator==(const Rect& o) const {
 }
 
 std::string toString(const Rect& r) {
-  return "(" + formatFloat(r.x) + ", " + formatFloat(r.y) + ", " + formatFloat(r.width) + ", " +
-         formatFloat(r.height) + ")";
+  std::string s = "(";
+  s += formatFloat(r.x);
+  s += ", ";
+  s += formatFloat(r.y);
+  s += ", ";
+  s += formatFloat(r.width);
+  s += ", ";
+  s += formatFloat(r.height);
+  s += ')';
+  return s;
 }
 
 bool FieldTraits<Rect>::parse(Rect& v, std::string_view text) {

@@ -30,14 +30,14 @@ UiFrame rootFrame(Canvas& canvas) {
   // Screen canvases always span the screen from its centre; world canvases keep their pivot.
   Vector2 pivot{0.5f, 0.5f};
   if (!canvas.isScreenSpace())
-    if (auto* r = canvas.node().get<UiRect>()) pivot = r->pivot;
+    if (auto* r = uiFind<UiRect>(canvas.node())) pivot = r->pivot;
   f.pivot = mul(size, pivot);
   f.local = {-size.x * pivot.x, -size.y * pivot.y, size.x, size.y};
   return f;
 }
 
 UiFrame childFrame(const UiFrame& parent, const Node& child) {
-  const UiRect* r = child.get<UiRect>();
+  const UiRect* r = uiFind<UiRect>(child);
   if (!r || !parent) return parent;
   const Rect& p = parent.local;
   Vector2 amin = p.min() + mul(r->anchorMin, p.size());
@@ -56,9 +56,9 @@ UiFrame frameOf(const Node& node) {
   // The root canvas is the highest ancestor carrying one.
   const Node* top = nullptr;
   for (const Node* n = &node; n; n = n->parent())
-    if (n->get<Canvas>()) top = n;
+    if (uiFind<Canvas>(*n)) top = n;
   if (!top) return {};
-  Canvas* canvas = top->get<Canvas>();
+  Canvas* canvas = uiFind<Canvas>(*top);
   UiFrame f = rootFrame(*canvas);
   if (top == &node) return f;
   // Walk back down from just below the canvas.

@@ -63,6 +63,16 @@ class UiClip : public Component {
   BR_COMPONENT(UiClip)
 };
 
+// The node's first live component of type T (or derived), found through the type
+// descriptions: the layout walk runs every frame and plain casts cost too much there.
+template <class T>
+T* uiFind(const Node& node) {
+  const TypeInfo& want = T::staticType();
+  for (const auto& c : node.components())
+    if (c->typeInfo().isA(want) && !node.isRemoved(c.get())) return static_cast<T*>(c.get());
+  return nullptr;
+}
+
 // Where a node lies in its canvas; the renderer and the pointer hit-test walk the tree with it.
 struct UiFrame {
   Canvas* canvas = nullptr;     // root canvas; nullptr: not laid out

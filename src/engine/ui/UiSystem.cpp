@@ -70,6 +70,9 @@ void UiSystem::onSceneUnloaded() {
 const std::vector<UiDrawItem>& UiSystem::drawList() {
   items_.clear();
   roots_.clear();
+  // Canvases destroyed with their scene leave empty references behind.
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& r) { return !r; }),
+                  canvases_.end());
   for (auto& r : canvases_)
     if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->isRoot()) roots_.push_back(c);
   if (roots_.size() > 1) {
@@ -92,9 +95,14 @@ const std::vector<UiDrawItem>& UiSystem::drawList() {
 
 void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale) {
   Rect canvasRect = frame.canvasRect();
+  const TypeInfo& widgetType = Widget::staticType();
+  const UiClip* clipper = nullptr;
   for (auto& comp : node.components()) {
-    auto* w = dynamic_cast<Widget*>(comp.get());
-    if (!w || node.isRemoved(w) || !w->enabled()) continue;
+    const TypeInfo& t = comp->typeInfo();
+    if (&t == &UiClip::staticType()) clipper = static_cast<const UiClip*>(comp.get());
+    if (!t.isA(widgetType) || node.isRemoved(comp.get())) continue;
+    auto* w = static_cast<Widget*>(comp.get());
+    if (!w->enabled()) continue;
     UiDrawItem item;
     item.widget = w;
     item.canvas = frame.canvas;
@@ -105,7 +113,7 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
     item.rotation = rotation;
     items_.push_back(item);
   }
-  if (const UiClip* c = node.get<UiClip>(); c && c->enabled()) {
+  if (const UiClip* c = clipper; c && c->enabled() && !node.isRemoved(c)) {
     Rect mine = screen ? scaled(canvasRect, scale) : canvasRect;
     clip = clipped ? clip.intersect(mine) : mine;
     clipped = true;
@@ -113,9 +121,10 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
   for (Node* child : node.children()) {
     if (!child->activeSelf()) continue;
     // A switched-off canvas hides everything below it.
-    if (const Canvas* nested = child->get<Canvas>(); nested && !nested->enabled()) continue;
+    if (const Canvas* nested = uiFind<Canvas>(*child); nested && !nested->enabled()) continue;
     float r = rotation;
-    if (child->get<UiRect>()) {
+    const Quaternion& q = child->transform().localRotation();
+    if ((q.x != 0 || q.y != 0 || q.z != 0) && uiFind<UiRect>(*child)) {
       float z = child->transform().localEulerAngles().z;
       r += z > 180.0f ? z - 360.0f : z;
     }
