@@ -1,0 +1,78 @@
+#pragma once
+// An animation clip: keyed local rotations and positions of named bones, named float curves,
+// the root motion it carries, and events that call a method by name at a time of the clip.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Resources.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+// The keys of one bone. The bone is a humanoid bone name ("LeftHand") or the name of a node
+// under the animated object.
+struct BoneTrack {
+  std::string bone;
+  std::vector<float> rotationTimes;
+  std::vector<Quaternion> rotations;  // local rotations
+  std::vector<float> positionTimes;
+  std::vector<Vector3> positions;     // local positions
+};
+
+// A float curve that plays into the float parameter of the same name.
+struct CurveTrack {
+  std::string name;
+  std::vector<float> times;
+  std::vector<float> values;
+};
+
+struct AnimEvent {
+  float time = 0.0f;
+  std::string method;
+  Arg arg;
+};
+
+class AnimClip : public Asset {
+ public:
+  AnimClip(std::string name, float lengthSeconds, bool loop);
+
+  float length() const { return length_; }
+  bool loop() const { return loop_; }
+
+  // Root motion as constant rates in clip time: metres per second in the object's own frame,
+  // and degrees per second about its up axis.
+  Vector3 rootVelocity;
+  float rootTurnSpeed = 0.0f;
+
+  // Keys may come in any order; they are kept sorted by time.
+  void addRotationKey(std::string_view bone, float time, const Quaternion& localRotation);
+  void addPositionKey(std::string_view bone, float time, const Vector3& localPosition);
+  void addCurveKey(std::string_view curve, float time, float value);
+  void addEvent(float time, std::string method, Arg arg = {});
+
+  const std::vector<BoneTrack>& tracks() const { return tracks_; }
+  const std::vector<CurveTrack>& curves() const { return curves_; }
+  const std::vector<AnimEvent>& events() const { return events_; }
+  const BoneTrack* track(std::string_view bone) const;
+  bool hasEvent(std::string_view method) const;
+
+  // Values at a time of the clip (clamped to the keys). False when the track has no such keys.
+  static bool sampleRotation(const BoneTrack& t, float time, Quaternion& out);
+  static bool samplePosition(const BoneTrack& t, float time, Vector3& out);
+  static float sampleCurve(const CurveTrack& c, float time);
+
+ private:
+  BoneTrack& trackFor(std::string_view bone);
+  float length_;
+  bool loop_;
+  std::vector<BoneTrack> tracks_;
+  std::vector<CurveTrack> curves_;
+  std::vector<AnimEvent> events_;
+};
+
+using ClipRef = std::shared_ptr<const AnimClip>;
+
+}  // namespace engine

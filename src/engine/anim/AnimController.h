@@ -1,0 +1,261 @@
+#pragma once
+// The animation controller on an object: plays an AnimGraph (or an override table over one),
+// keeps the parameter values, runs each layer's state machine, writes the blended pose to the
+// bones, hands root motion to the object, raises clip events and runs the IK pass.
+//
+// The world's animation phase (see Animation.h) drives every enabled controller in four passes:
+// state machines and pose, root motion, events, then IK.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/AnimGraph.h"
+#include "engine/anim/AnimOverrides.h"
+#include "engine/anim/Bones.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+enum class AnimUpdateMode { Normal, UnscaledTime };
+
+// What a layer is playing: a state's name and tag hashes, where it is and how long it lasts.
+struct StateInfo {
+  std::uint32_t nameHash = 0;      // AnimGraph::hash("Idle")
+  std::uint32_t fullPathHash = 0;  // AnimGraph::hash("Base Layer.Idle")
+  std::uint32_t tagHash = 0;
+  float normalizedTime = 0.0f;     // whole part: loops done; fraction: place in the current loop
+  float length = 0.0f;             // seconds at the current speed
+  float speed = 1.0f;
+  bool loop = false;
+  bool valid = false;
+
+  // True for the state's own name or its "Layer.State" path.
+  bool isName(std::string_view name) const;
+  bool isTag(std::string_view tag) const;
+};
+
+class AnimController : public Component {
+  BR_COMPONENT(AnimController)
+ public:
+  AnimController() = default;
+  AnimController(const AnimController& o);
+  ~AnimController() override;
+
+  // ---- what to play ----
+  // Assigning a graph (or an override table) starts it from its default states and parameter values.
+  void setGraph(GraphRef graph);
+  void setGraph(OverridesRef overrides);
+  const AnimGraph* graph() const { return graph_.get(); }
+  const GraphRef& graphRef() const { return graph_; }
+  const OverridesRef& overrides() const { return overrides_; }
+  // Looks the bones up again and starts over from the defaults.
+  void rebind();
+
+  // ---- parameters (by name; a missing name logs one warning per controller and name) ----
+  bool hasParameter(std::string_view name) const;
+  int parameterCount() const;
+  const ParamDef* parameter(int index) const;
+  void setFloat(std::string_view name, float value);
+  // Follows value with the engine's smooth damp over dampTime seconds, one step of deltaTime.
+  void setFloat(std::string_view name, float value, float dampTime, float deltaTime);
+  float getFloat(std::string_view name) const;
+  void setInt(std::string_view name, int value);
+  int getInt(std::string_view name) const;
+  void setBool(std::string_view name, bool value);
+  bool getBool(std::string_view name) const;
+  void setTrigger(std::string_view name);
+  void resetTrigger(std::string_view name);
+
+  // ---- layers ----
+  int layerCount() const;
+  std::string_view layerName(int layer) const;
+  int layerIndex(std::string_view name) const;  // -1 when missing
+  float layerWeight(int layer) const;
+  // The base layer always plays at full weight.
+  void setLayerWeight(int layer, float weight);
+
+  // ---- states ----
+  // play's time meaning "from the start, unless the state already plays".
+  static constexpr float kKeepTime = -INFINITY;
+  bool hasState(int layer, std::string_view state) const;
+  // Layer -1: the first layer that has the state.
+  void play(std::string_view state, int layer = -1, float normalizedTime = kKeepTime);
+  void crossFade(std::string_view state, float normalizedDuration, int layer = -1, float normalizedOffset = 0.0f);
+  void crossFadeInFixedTime(std::string_view state, float seconds, int layer = -1, float normalizedOffset = 0.0f);
+  StateInfo currentState(int layer) const;
+  // The destination of the running transition; invalid when none runs.
+  StateInfo nextState(int layer) const;
+  bool isInTransition(int layer) const;
+
+  float speed = 1.0f;
+  // Without a component that takes root motion, move the object by it.
+  bool applyRootMotion = false;
+  AnimUpdateMode updateMode = AnimUpdateMode::Normal;
+
+  // ---- root motion of the last update ----
+  const Vector3& deltaPosition() const { return deltaPosition_; }
+  const Quaternion& deltaRotation() const { return deltaRotation_; }
+  // Where the object would be after this update's root motion.
+  Vector3 rootPosition() const;
+  Quaternion rootRotation() const;
+  // The hips' world position (the object's position without a rig).
+  Vector3 bodyPosition() const;
+
+  // ---- humanoid rig ----
+  // Nodes by Bone index; empty or partly empty for creatures that are not humanoid.
+  std::vector<Ref<Node>> rig;
+  void setBone(Bone bone, Node* node);
+  // Fills the rig with the nodes under this object named like the bones.
+  void mapRigByName();
+  bool isHuman() const;
+  Transform* boneTransform(Bone bone) const;
+
+  // ---- the IK pass: set these from onIK(layer); they start over at every pass ----
+  void setIKPosition(Limb limb, const Vector3& position);
+  void setIKRotation(Limb limb, const Quaternion& rotation);
+  void setIKPositionWeight(Limb limb, float weight);
+  void setIKRotationWeight(Limb limb, float weight);
+  // Until set in this pass: where the animation put the hand or foot.
+  Vector3 ikPosition(Limb limb) const;
+  Quaternion ikRotation(Limb limb) const;
+  float ikPositionWeight(Limb limb) const;
+  float ikRotationWeight(Limb limb) const;
+  void setIKHintPosition(Joint joint, const Vector3& position);
+  void setIKHintWeight(Joint joint, float weight);
+  Vector3 ikHintPosition(Joint joint) const;
+  float ikHintWeight(Joint joint) const;
+  void setLookAtPosition(const Vector3& point);
+  // clamp: 0 turns freely, 0.5 at most 90 degrees, 1 not at all.
+  void setLookAtWeight(float weight, float body = 0.0f, float head = 1.0f, float eyes = 0.0f, float clamp = 0.5f);
+  // A local rotation written to the bone after this pass's IK (finger bends).
+  void setBoneLocalRotation(Bone bone, const Quaternion& localRotation);
+
+  // ---- the passes, in frame order (the animation phase calls them; tests may too) ----
+  void advance(float dt);
+  void deliverRootMotion();
+  void fireEvents();
+  void runIK();
+  // All four at once.
+  void step(float dt);
+  // Seconds this controller advances in the current frame of its world.
+  float frameDelta() const;
+
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  struct ParamValue {
+    float f = 0.0f;
+    int i = 0;
+    bool b = false;
+    float velocity = 0.0f;  // damping state
+  };
+  struct Playing {
+    int state = -1;
+    float time = 0.0f, prevTime = 0.0f;  // normalised, not wrapped
+    float length = 1.0f;                 // seconds of the motion at speed 1
+    float speed = 1.0f;
+    bool fresh = true;                   // its first window of events includes its start
+    std::vector<float> weights;          // blend children
+  };
+  struct LayerRun {
+    Playing current, next;
+    bool inTransition = false;
+    float transitionTime = 0.0f, transitionDuration = 0.0f;
+    float weight = 1.0f;
+  };
+  struct Slot {
+    Ref<Node> node;
+    Transform* t = nullptr;
+    int bone = -1;
+    std::uint32_t layerMask = ~0u;
+    Vector3 bindPos;
+    Quaternion bindRot;
+    Vector3 pos;
+    Quaternion rot;
+    Vector3 accPos;
+    float accRot[4] = {0, 0, 0, 0};
+    float wPos = 0.0f, wRot = 0.0f;
+  };
+  struct ClipBinding {
+    ClipRef clip;
+    std::vector<int> trackSlot;
+    std::vector<int> curveParam;
+  };
+  struct PendingEvent {
+    ClipRef clip;
+    int index;
+  };
+  struct Goal {
+    Vector3 position;
+    Quaternion rotation;
+    float positionWeight = 0.0f, rotationWeight = 0.0f;
+  };
+  struct Hint {
+    Vector3 position;
+    float weight = 0.0f;
+  };
+
+  void resetRuntime();
+  const ClipRef& clipAt(int index) const;
+  float motionLength(const StateDef& s, const Playing& p) const;
+  float stateSpeed(const StateDef& s) const;
+  void resetGoals();
+  bool ensureBound();
+  void bind();
+  int findParam(std::string_view name, ParamKind kind, bool anyBoolish) const;
+  void warnOnce(std::string_view what) const;
+  const StateDef& stateDef(int layer, int state) const;
+  void enter(Playing& p, int layer, int state, float normalizedTime);
+  void updateWeights(const StateDef& s, Playing& p);
+  void stepPlaying(int layer, Playing& p, float dt);
+  bool conditionsHold(const TransitionDef& t) const;
+  void startTransition(int layer, int toState, float seconds, float offset);
+  void checkTransitions(int layer);
+  int resolveLayer(std::string_view state, int layer, int& stateIndex) const;
+  bool motionLoops(const StateDef& s) const;
+  void accumulate(int layer, const Playing& p, float weight);
+  void collectEvents(int layer, Playing& p);
+  void addRootMotion(const Playing& p, float weight);
+  void evaluatePose();
+  StateInfo info(int layer, const Playing& p) const;
+  void solveIK();
+
+  GraphRef graph_;
+  OverridesRef overrides_;
+  std::vector<ParamValue> params_;
+  std::vector<LayerRun> layers_;
+  mutable std::vector<std::string> warned_;
+
+  // Bindings of the clips to this object's nodes, rebuilt when the graph or the overrides change.
+  bool bound_ = false;
+  const AnimGraph* boundGraph_ = nullptr;
+  std::uint32_t boundOverridesVersion_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<ClipBinding> clips_;
+  std::vector<float> curveAcc_, curveWeight_, curveValue_;
+  std::vector<char> curveDriven_;
+
+  std::vector<PendingEvent> pending_;
+  Vector3 rootLocalDelta_;
+  float rootTurn_ = 0.0f;
+  Vector3 deltaPosition_;
+  Quaternion deltaRotation_;
+
+  Goal goals_[kLimbCount];
+  Hint hints_[kLimbCount];
+  Vector3 lookAtPoint_;
+  float lookAtWeight_ = 0.0f, lookAtBody_ = 0.0f, lookAtHead_ = 1.0f, lookAtEyes_ = 0.0f, lookAtClamp_ = 0.5f;
+  std::vector<std::pair<int, Quaternion>> boneOverrides_;
+
+  Node* owner_ = nullptr;  // set once created; the node outlives the component
+  bool registered_ = false;
+  bool everEnabled_ = false;
+  friend class Animation;
+};
+
+}  // namespace engine

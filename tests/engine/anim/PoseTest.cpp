@@ -1,0 +1,180 @@
+// The written pose: clips, blends, layers with masks, override tables and float curves.
+#include <gtest/gtest.h>
+
+#include "AnimTestKit.h"
+
+using namespace engine;
+using namespace animtest;
+
+namespace {
+
+using Poses = testing_support::WorldTest;
+
+TEST_F(Poses, AClipWritesItsKeysAndLeavesOtherBonesAtRest) {
+  auto clip = std::make_shared<AnimClip>("lift", 1.0f, false);
+  clip->addRotationKey("Bone", 0.0f, Quaternion::identity());
+  clip->addRotationKey("Bone", 1.0f, Quaternion::angleAxis(80, Vector3::up()));
+  clip->addPositionKey("Tip", 0.0f, {0, 0, 1});
+  clip->addPositionKey("Tip", 1.0f, {0, 2, 1});
+  clip->addRotationKey("NotInThisRig", 0.0f, Quaternion::identity());
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addLayer("Base");
+  g->addState(0, "Lift", clip);
+  Actor a = makeActor(world, g);
+  frames(15, 0.05f);  // 0.75 s
+  EXPECT_NEAR(localYaw(*a.bone), 60.0f, 1.0f) << "keys 80 degrees apart blend nearly evenly";
+  EXPECT_NEAR(a.tip->transform().localPosition().y, 1.5f, 1e-3f);
+  frames(20, 0.05f);
+  EXPECT_NEAR(localYaw(*a.bone), 80.0f, 0.01f) << "held at its end";
+  EXPECT_NEAR(a.root->transform().position().y, 0.0f, 1e-6f) << "the object itself is not a bone";
+}
+
+TEST_F(Poses, OneDimensionalBlendsWalkBetweenNeighbours) {
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addFloat("Speed");
+  g->addLayer("Base");
+  g->addBlend1D(0, "Move", "Speed",
+                {{holdClip("run", 1, true, "Bone", 90), 2.0f},
+                 {holdClip("idle", 1, true, "Bone", 0), 0.0f},
+                 {holdClip("walk", 1, true, "Bone", 30), 1.0f}});
+  Actor a = makeActor(world, g);
+  struct Case {
+    float speed, yaw;
+  };
+  for (Case c : {Case{-1, 0}, Case{0, 0}, Case{0.5f, 15}, Case{1, 30}, Case{1.5f, 60}, Case{2, 90}, Case{5, 90}}) {
+    a.anim->setFloat("Speed", c.speed);
+    frames(1);
+    EXPECT_NEAR(localYaw(*a.bone), c.yaw, 0.5f) << "speed " << c.speed;
+  }
+}
+
+TEST_F(Poses, TwoDimensionalBlendsGiveEachChildItsOwnPlace) {
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addFloat("Horizontal");
+  g->addFloat("Vertical");
+  g->addLayer("Base");
+  g->addBlend2D(0, "Strafe", "Horizontal", "Vertical",
+                {{holdClip("c", 1, true, "Bone", 0), {0, 0}},
+                 {holdClip("f", 1, true, "Bone", 10), {0, 1}},
+                 {holdClip("b", 1, true, "Bone", 20), {0, -1}},
+                 {holdClip("l", 1, true, "Bone", 30), {-1, 0}},
+                 {holdClip("r", 1, true, "Bone", 40), {1, 0}}});
+  Actor a = makeActor(world, g);
+  struct Case {
+    float x, y, yaw;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{0, 1, 10}, Case{0, -1, 20}, Case{-1, 0, 30}, Case{1, 0, 40}, Case{0, 0.5f, 5}}) {
+    a.anim->setFloat("Horizontal", c.x);
+    a.anim->setFloat("Vertical", c.y);
+    frames(1);
+    EXPECT_NEAR(localYaw(*a.bone), c.yaw, 0.5f) << c.x << "," << c.y;
+  }
+  // Between two children the result lies between their values.
+  a.anim->setFloat("Horizontal", 0.7f);
+  a.anim->setFloat("Vertical", 0.7f);
+  frames(1);
+  EXPECT_GT(localYaw(*a.bone), 10.0f);
+  EXPECT_LT(localYaw(*a.bone), 40.0f);
+}
+
+TEST_F(Poses, UpperLayersOverrideTheirMaskedBonesByTheirWeight) {
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addLayer("Base");
+  g->addLayer("Upper", 0.5f, {"Tip"});
+  auto base = std::make_shared<AnimClip>("base", 1, true);
+  base->addRotationKey("Bone", 0, Quaternion::angleAxis(20, Vector3::up()));
+  base->addRotationKey("Tip", 0, Quaternion::angleAxis(20, Vector3::up()));
+  auto upper = std::make_shared<AnimClip>("upper", 1, true);
+  upper->addRotationKey("Bone", 0, Quaternion::angleAxis(80, Vector3::up()));
+  upper->addRotationKey("Tip", 0, Quaternion::angleAxis(80, Vector3::up()));
+  g->addState(0, "Base", base);
+  g->addState(1, "Aim", upper);
+  g->addState(1, "Empty", nullptr);
+  Actor a = makeActor(world, g);
+  frames(1);
+  EXPECT_NEAR(localYaw(*a.bone), 20.0f, 0.1f) << "outside the mask";
+  EXPECT_NEAR(localYaw(*a.tip), 50.0f, 0.5f) << "half of the layer over the base";
+  a.anim->setLayerWeight(1, 1.0f);
+  frames(1);
+  EXPECT_NEAR(localYaw(*a.tip), 80.0f, 0.1f);
+  a.anim->play("Empty", 1);
+  frames(1);
+  EXPECT_NEAR(localYaw(*a.tip), 20.0f, 0.1f) << "a state without motion shows the layers below";
+}
+
+TEST_F(Poses, OverrideTablesReadAsPairsAndReplaceClipsWhenApplied) {
+  auto placeholder = holdClip("_WeaponAttack", 1, true, "Bone", 10);
+  auto idle = holdClip("_WeaponIdle", 1, true, "Bone", 0);
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addLayer("Base");
+  g->addState(0, "Idle", idle);
+  g->addState(0, "Attack", placeholder);
+  g->addState(0, "Attack Again", placeholder);
+  auto table = std::make_shared<AnimOverrides>(g);
+  EXPECT_EQ(table->overridesCount(), 2) << "one slot per distinct clip";
+
+  std::vector<ClipPair> pairs;
+  table->getOverrides(pairs);
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].first, idle);
+  EXPECT_EQ(pairs[1].first, placeholder);
+  EXPECT_EQ(pairs[1].second, nullptr);
+
+  Actor a = makeActor(world, g);
+  a.anim->setGraph(table);
+  a.anim->play("Attack");
+  frames(1);
+  EXPECT_NEAR(localYaw(*a.bone), 10.0f, 0.1f);
+
+  auto rifle = holdClip("rifle attack", 1, true, "Bone", 70);
+  pairs[1].second = rifle;
+  pairs.push_back({holdClip("_NotInTheGraph", 1, true, "Bone", 0), rifle});
+  table->applyOverrides(pairs);
+  frames(1);
+  EXPECT_NEAR(localYaw(*a.bone), 70.0f, 0.1f) << "the playing state picks the new clip up";
+  EXPECT_EQ(table->replacement("_WeaponAttack"), rifle);
+  EXPECT_EQ(table->replacement("_WeaponIdle"), nullptr);
+  table->getOverrides(pairs);
+  EXPECT_EQ(pairs.size(), 2u) << "a pair for a clip the graph lacks adds nothing";
+
+  table->setReplacement("_WeaponAttack", nullptr);
+  frames(1);
+  EXPECT_NEAR(localYaw(*a.bone), 10.0f, 0.1f) << "back to the base clip";
+}
+
+TEST_F(Poses, FloatCurvesPlayIntoTheirParameters) {
+  auto clip = std::make_shared<AnimClip>("walk", 1.0f, true);
+  clip->addCurveKey("RightFoot", 0.0f, 0.0f);
+  clip->addCurveKey("RightFoot", 1.0f, 1.0f);
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addFloat("RightFoot");
+  g->addFloat("LeftFoot", 1.0f);
+  g->addLayer("Base");
+  g->addState(0, "Walk", clip);
+  g->addState(0, "Still", nullptr);
+  Actor a = makeActor(world, g);
+  frames(15, 0.05f);
+  EXPECT_NEAR(a.anim->getFloat("RightFoot"), 0.75f, 1e-3f);
+  EXPECT_FLOAT_EQ(a.anim->getFloat("LeftFoot"), 1.0f) << "no curve, the parameter keeps its value";
+  a.anim->play("Still");
+  frames(1);
+  EXPECT_FLOAT_EQ(a.anim->getFloat("RightFoot"), 0.0f) << "no clip carries it now: its default";
+}
+
+TEST_F(Poses, StateSpeedsScaleByTheirParameter) {
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addFloat("Speed Devider", 1.0f);
+  g->addLayer("Base");
+  g->addState(0, "Walk", turnClip("walk", 1, true, "Bone", 90));
+  g->setStateSpeed(0, "Walk", 2.0f, "Speed Devider");
+  Actor a = makeActor(world, g);
+  a.anim->setFloat("Speed Devider", 0.5f);
+  frames(10, 0.05f);
+  EXPECT_NEAR(a.anim->currentState(0).normalizedTime, 0.5f, 1e-4f);
+  EXPECT_NEAR(a.anim->currentState(0).length, 1.0f, 1e-4f);
+  a.anim->speed = 3.0f;
+  frames(2, 0.05f);
+  EXPECT_NEAR(a.anim->currentState(0).normalizedTime, 0.8f, 1e-4f) << "the controller's speed multiplies too";
+}
+
+}  // namespace
