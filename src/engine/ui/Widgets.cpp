@@ -38,13 +38,15 @@ void Widget::onCreate() { uiRectOf(node()); }
 namespace {
 // Tag names the text renderer understands; anything else in angle brackets is plain text.
 bool isRichTag(std::string_view tag) {
-  if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
+  bool closing = !tag.empty() && tag.front() == '/';
+  if (closing) tag.remove_prefix(1);
   size_t eq = tag.find('=');
   std::string_view name = tag.substr(0, eq);
-  bool needsValue = name == "color" || name == "size";
-  bool plain = name == "b" || name == "i";
-  if (plain) return eq == std::string_view::npos;
-  return needsValue;
+  bool valued = name == "color" || name == "size";
+  if (!valued && name != "b" && name != "i") return false;
+  // Closing tags and <b>, <i> carry no value; an opening colour or size needs one.
+  if (closing || !valued) return eq == std::string_view::npos;
+  return eq != std::string_view::npos && eq + 1 < tag.size();
 }
 }  // namespace
 
