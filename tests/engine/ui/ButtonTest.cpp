@@ -35,6 +35,7 @@ struct LookCase {
   ControlState state;
   Color shown;
 };
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.what; }
 
 const Color kNormal{1, 0, 0}, kHighlighted{0, 1, 0}, kPressed{0, 0, 1}, kSelected{1, 1, 0},
     kDisabled{0.5f, 0.5f, 0.5f, 0.5f};

@@ -14,6 +14,9 @@ struct SliderCase {
   float input;
   float value, normalized;
 };
+void PrintTo(const SliderCase& c, std::ostream* os) {
+  *os << "[" << c.min << ", " << c.max << "]" << (c.whole ? " whole" : "") << " set " << c.input;
+}
 
 class SliderValueTest : public UiTest, public ::testing::WithParamInterface<SliderCase> {};
 

@@ -23,6 +23,9 @@ struct ScalerCase {
   float match;
   float factor;
 };
+void PrintTo(const ScalerCase& c, std::ostream* os) {
+  *os << c.screen.x << "x" << c.screen.y << " match " << c.match << " -> " << c.factor;
+}
 
 class ScalerTest : public UiTest, public ::testing::WithParamInterface<ScalerCase> {};
 
@@ -79,6 +82,7 @@ struct LayoutCase {
   Vector2 anchorMin, anchorMax, pivot, position, size;
   Rect expected;  // canvas units
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
 
 class AnchorLayoutTest : public UiTest, public ::testing::WithParamInterface<LayoutCase> {};
 
