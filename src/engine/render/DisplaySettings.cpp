@@ -1,6 +1,9 @@
 #include "engine/render/DisplaySettings.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -34,7 +37,17 @@ void DisplaySettings::setDisplayResolution(const Resolution& r) {
 
 void DisplaySettings::setResolution(int width, int height, FullScreenMode mode, int refreshRate) {
   if (width < 1 || height < 1) return;
-  Resolution r{width, height, refreshRate > 0 ? refreshRate : current_.refreshRate};
+  int rate = refreshRate > 0 ? refreshRate : current_.refreshRate;
+  if (refreshRate > 0) {
+    int nearest = 0;
+    for (const Resolution& o : resolutions_)
+      if (o.width == width && o.height == height &&
+          (nearest == 0 || std::abs(o.refreshRate - refreshRate) < std::abs(nearest - refreshRate)))
+        nearest = o.refreshRate;
+    // A size the display does not list keeps the rate it runs at.
+    rate = nearest > 0 ? nearest : current_.refreshRate;
+  }
+  Resolution r{width, height, rate};
   int changes = 0;
   if (r != current_) {
     current_ = r;
@@ -107,6 +120,13 @@ void DisplaySettings::setCursorVisible(bool v) {
 void DisplaySettings::setCursorLockMode(CursorLockMode m) {
   if (m == lock_) return;
   lock_ = m;
+  notify(kDisplayCursor);
+}
+
+void DisplaySettings::setCursorImage(std::shared_ptr<Texture2D> image, Vector2 hotspot) {
+  if (image == cursorImage_ && hotspot == cursorHotspot_) return;
+  cursorImage_ = std::move(image);
+  cursorHotspot_ = hotspot;
   notify(kDisplayCursor);
 }
 

@@ -3,12 +3,15 @@
 // sync, cursor. Headless this is plain state (1280x720); the window backend subscribes to the
 // change notifications and applies them, and reports the real screen back through setScreenSize.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/World.h"
 
 namespace engine {
+
+class Texture2D;
 
 struct Resolution {
   int width = 0, height = 0;
@@ -48,7 +51,9 @@ class DisplaySettings : public WorldService {
   // measures windowed sizes against it. Headless 1920 x 1080, the largest offered size.
   const Resolution& displayResolution() const { return display_; }
   void setDisplayResolution(const Resolution& r);
-  // Any size of at least 1x1 is taken (windows can be any size); refresh 0 keeps the current rate.
+  // Any size of at least 1x1 is taken (windows can be any size). The refresh rate is a wish:
+  // 0 keeps the current rate, and a rate the display does not offer at that size becomes the
+  // nearest one it does (callers pass odd values, such as the vertical-sync count).
   // The screen size follows the resolution.
   void setResolution(int width, int height, FullScreenMode mode, int refreshRate = 0);
   void setResolution(int width, int height, bool fullScreen, int refreshRate = 0);
@@ -90,6 +95,11 @@ class DisplaySettings : public WorldService {
   void setCursorVisible(bool v);
   CursorLockMode cursorLockMode() const { return lock_; }
   void setCursorLockMode(CursorLockMode m);
+  // A texture drawn as the cursor with its hotspot in pixels from the top-left; null = the
+  // system cursor.
+  const std::shared_ptr<Texture2D>& cursorImage() const { return cursorImage_; }
+  Vector2 cursorHotspot() const { return cursorHotspot_; }
+  void setCursorImage(std::shared_ptr<Texture2D> image, Vector2 hotspot = {});
 
   // ---- change notification ----
   // fn gets the bits of what changed; setting a value to what it already is sends nothing.
@@ -112,6 +122,8 @@ class DisplaySettings : public WorldService {
   int vSync_ = 1;
   bool cursorVisible_ = true;
   CursorLockMode lock_ = CursorLockMode::None;
+  std::shared_ptr<Texture2D> cursorImage_;
+  Vector2 cursorHotspot_;
   struct Listener {
     int id;
     std::function<void(int)> fn;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/render/DisplaySettings.h"
+#include "engine/render/Texture.h"
 #include "support/TestWorld.h"
 
 using namespace engine;
@@ -82,6 +83,7 @@ TEST_F(DisplayTest, EveryChangeIsNotifiedOnce) {
 }
 
 TEST_F(DisplayTest, SetResolutionChangesScreenAndMode) {
+  ds.setOfferedResolutions({{1280, 720, 60}, {1920, 1080, 60}, {1920, 1080, 75}});
   ds.setResolution(1920, 1080, FullScreenMode::Windowed, 75);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_TRUE(changes[0] & kDisplayResolution);
@@ -143,4 +145,30 @@ TEST_F(DisplayTest, QualityRemembersWhetherExpensiveChangesWereAsked) {
   ds.setQualityLevel(1);
   EXPECT_TRUE(ds.expensiveChangesApplied());
   EXPECT_EQ(changes.size(), 2u);
+}
+
+TEST_F(DisplayTest, RefreshRateIsAWishTheDisplayMustOffer) {
+  ds.setOfferedResolutions({{1280, 720, 50}, {1280, 720, 60}, {1920, 1080, 144}});
+  // Callers pass the vertical-sync count as a rate; it lands on the nearest offered one.
+  ds.setResolution(1280, 720, FullScreenMode::Windowed, 1);
+  EXPECT_EQ(ds.currentResolution(), (Resolution{1280, 720, 50}));
+  ds.setResolution(1280, 720, FullScreenMode::Windowed, 59);
+  EXPECT_EQ(ds.currentResolution().refreshRate, 60);
+  // A size the display does not list keeps the rate it runs at.
+  ds.setResolution(1000, 600, FullScreenMode::Windowed, 144);
+  EXPECT_EQ(ds.currentResolution(), (Resolution{1000, 600, 60}));
+}
+
+TEST_F(DisplayTest, CursorImageIsNotifiedLikeTheOtherCursorSettings) {
+  auto image = std::make_shared<Texture2D>(16, 16);
+  ds.setCursorImage(image, {2, 3});
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0], kDisplayCursor);
+  EXPECT_EQ(ds.cursorImage(), image);
+  EXPECT_EQ(ds.cursorHotspot(), Vector2(2, 3));
+  ds.setCursorImage(image, {2, 3});
+  EXPECT_EQ(changes.size(), 1u);
+  ds.setCursorImage(nullptr);
+  EXPECT_EQ(changes.size(), 2u);
+  EXPECT_EQ(ds.cursorImage(), nullptr);
 }
