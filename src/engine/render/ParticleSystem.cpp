@@ -23,6 +23,7 @@ BR_DESCRIBE_DERIVED(ParticleSystem, Renderer) {
   d.field("simulationSpace", &ParticleSystem::simulationSpace);
   d.field("maxParticles", &ParticleSystem::maxParticles);
   d.field("simulationSpeed", &ParticleSystem::simulationSpeed);
+  d.field("stopAction", &ParticleSystem::stopAction);
   d.field("emissionEnabled", &ParticleSystem::emissionEnabled);
   d.field("emissionRate", &ParticleSystem::emissionRate);
   d.field("shape", &ParticleSystem::shape);
@@ -53,6 +54,7 @@ void ParticleSystem::startCycle() {
 }
 
 void ParticleSystem::play() {
+  rt_.stopActionDue = true;
   if (rt_.state == State::Paused) {
     rt_.state = State::Playing;
     return;
@@ -145,6 +147,18 @@ void ParticleSystem::spawn(int count) {
 }
 
 void ParticleSystem::simulate(float dt) {
+  step(dt);
+  runStopActionWhenDone();
+}
+
+void ParticleSystem::runStopActionWhenDone() {
+  if (!rt_.stopActionDue || isAlive() || isPaused()) return;
+  rt_.stopActionDue = false;
+  if (stopAction == ParticleStopAction::Disable) node().setActive(false);
+  else if (stopAction == ParticleStopAction::Destroy && !node().isDestroyed()) world().destroy(&node());
+}
+
+void ParticleSystem::step(float dt) {
   if (rt_.state == State::Paused || dt <= 0.0f) return;
   dt *= std::max(0.0f, simulationSpeed);
 

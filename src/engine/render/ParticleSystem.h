@@ -11,6 +11,9 @@ namespace engine {
 enum class SimulationSpace { Local, World };
 enum class EmitterShape { Point, Sphere, Hemisphere, Cone, Box };
 enum class StopBehavior { StopEmitting, StopEmittingAndClear };
+// What happens to the node once a played system has stopped and its last particle is gone:
+// one-shot effects (explosions, sparks) clean up after themselves this way.
+enum class ParticleStopAction { None, Disable, Destroy };
 
 struct Particle {
   Vector3 position;  // in the simulation space
@@ -40,6 +43,7 @@ class ParticleSystem : public Renderer {
   float duration = 5.0f;
   bool looping = true;
   bool playOnAwake = true;
+  ParticleStopAction stopAction = ParticleStopAction::None;
   float startDelay = 0.0f;
   float startLifetime = 5.0f;
   float startSpeed = 5.0f;
@@ -101,6 +105,8 @@ class ParticleSystem : public Renderer {
   void spawn(int count);
 
   void startCycle();
+  void step(float dt);
+  void runStopActionWhenDone();
 
   // Playback state; a copy of the system (a template's clone) starts from scratch.
   struct Runtime {
@@ -110,6 +116,7 @@ class ParticleSystem : public Renderer {
     float delayLeft = 0.0f;
     float emitCarry = 0.0f;  // fractional particles owed by the emission rate
     bool stoppedEmitting = false;
+    bool stopActionDue = false;  // played since the stop action last ran
     std::size_t nextBurst = 0;
     std::vector<Burst> sortedBursts;
     Runtime() = default;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -276,4 +278,30 @@ TEST_F(AudioTest, MixerCarriesOnFromWhereItLeftOff) {
   float first = out[0];
   audio.mix(out.data(), 441, 44100);
   EXPECT_NEAR(out[0] - first, 0.01f, 1e-4f);
+}
+
+// The device thread mixes while the main thread plays, ends and destroys sounds: nothing it
+// reads may go away under it (the sanitizer build watches this).
+TEST_F(AudioTest, MixingOnAnotherThreadWhileSoundsComeAndGo) {
+  world.createNode("Ears")->add<AudioListener>();
+  auto& audio = world.service<AudioService>();
+  std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
+  std::thread device([&] {
+    std::vector<float> out(256 * 2);
+    while (!done.load()) {
+      audio.mix(out.data(), 256, 44100);
+      blocks.fetch_add(1);
+    }
+  });
+  for (int f = 0; f < 120; ++f) {
+    AudioSource* s = source(level(0.05f), false, "Blip");
+    s->play();
+    s->playOneShot(AudioClip::click());
+    frames(1);
+    if (f % 3 == 0) world.destroy(&s->node());
+  }
+  done = true;
+  device.join();
+  EXPECT_GT(blocks.load(), 0);
 }

@@ -271,3 +271,45 @@ TEST_F(EffectsTest, RenderListsFollowEnabling) {
   EXPECT_TRUE(rs.decals().empty());
   EXPECT_TRUE(rs.volumes().empty());
 }
+
+TEST_F(EffectsTest, StopActionRunsOnceThePlayedSystemIsDone) {
+  struct Case {
+    const char* what;
+    ParticleStopAction action;
+    bool active, destroyed;
+  };
+  const Case cases[] = {{"none", ParticleStopAction::None, true, false},
+                        {"disable", ParticleStopAction::Disable, false, false},
+                        {"destroy", ParticleStopAction::Destroy, false, true}};
+  for (const Case& k : cases) {
+    ParticleSystem* ps = particles(false);
+    ps->stopAction = k.action;
+    Node& node = ps->node();
+    Ref<Node> ref(&node);
+    seconds(1.5f);  // emission over, particles still flying
+    ASSERT_TRUE(node.activeSelf()) << k.what;
+    seconds(1.0f);
+    EXPECT_EQ(ref.get() == nullptr, k.destroyed) << k.what;
+    if (ref) {
+      EXPECT_EQ(ref->activeSelf(), k.active) << k.what;
+    }
+  }
+  // A system that only ever emitted by hand has nothing to clean up; once played it has.
+  ParticleSystem* manual = nullptr;
+  {
+    World::BuildScope scope(world);
+    manual = world.createNode("Manual")->add<ParticleSystem>();
+    manual->playOnAwake = false;
+    manual->startLifetime = 0.1f;
+    manual->stopAction = ParticleStopAction::Destroy;
+  }
+  Ref<Node> ref(&manual->node());
+  manual->emit(3);
+  seconds(0.3f);
+  ASSERT_NE(ref.get(), nullptr);
+  EXPECT_EQ(manual->particleCount(), 0);
+  manual->play();
+  manual->stop(StopBehavior::StopEmittingAndClear);
+  frames(2);
+  EXPECT_EQ(ref.get(), nullptr);
+}
