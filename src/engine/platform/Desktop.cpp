@@ -246,6 +246,8 @@ void Desktop::run() {
   }
 }
 
+SceneRenderer::Stats Desktop::renderStats() const { return renderer_ ? renderer_->stats() : SceneRenderer::Stats{}; }
+
 bool Desktop::screenshot(const std::string& path, std::string& error) {
   if (!opened_ || target_->width() == 0) {
     error = "no frame drawn yet";

@@ -8,6 +8,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/World.h"
+#include "engine/platform/SceneRenderer.h"
 
 namespace engine {
 
@@ -18,7 +19,6 @@ class AudioOutput;
 class GuiLayer;
 class ConsoleOverlay;
 class FrameTarget;
-class SceneRenderer;
 class UiPainter;
 
 struct DesktopOptions {
@@ -64,6 +64,8 @@ class Desktop {
   // Wall time of each frame() in milliseconds, kept while recording is on.
   void setRecordFrameTimes(bool on) { recordTimes_ = on; }
   const std::vector<double>& frameTimes() const { return frameTimes_; }
+  // What the last frame drew.
+  SceneRenderer::Stats renderStats() const;
 
  private:
   void pollEvents();

@@ -4,7 +4,45 @@
 
 #include "engine/platform/Gl.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 namespace engine {
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+// The GL driver is unloaded when its context goes, and LeakSanitizer then cannot tell whose
+// small start-up allocations it sees at exit. Keeping the driver mapped lets the suppressions
+// below name it.
+void keepDriversMapped() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libLLVM") || std::strstr(name, "libGLX_mesa") ||
+                     std::strstr(name, "libgallium")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+}  // namespace
+}  // namespace engine
+
+// Leaks that belong to the system's GL, X and D-Bus libraries, not to us.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dri.so\nleak:libLLVM\nleak:libGLX_mesa\nleak:libgallium\nleak:libdbus-1\nleak:libX11\nleak:libxcb\n";
+}
+
+namespace engine {
+#else
+namespace {
+void keepDriversMapped() {}
+}  // namespace
+#endif
 
 Window::~Window() { close(); }
 
@@ -53,6 +91,7 @@ bool Window::open(const Options& o, std::string& error) {
     close();
     return false;
   }
+  keepDriversMapped();
   std::string missing;
   if (!gl::load(missing)) {
     error = "the OpenGL driver lacks " + missing;
