@@ -623,21 +623,29 @@ void World::runRoutines() {
 
 // ---- hooks ----
 int World::addHook(Phase phase, std::function<void()> fn) {
-  hooks_.push_back({nextHookId_, phase, std::move(fn)});
+  hooks_.push_back(std::make_shared<Hook>(Hook{nextHookId_, phase, std::move(fn)}));
   return nextHookId_++;
 }
 void World::removeHook(int id) {
-  std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+  for (auto& h : hooks_)
+    if (h->id == id) h->removed = true;
+  std::erase_if(hooks_, [id](const std::shared_ptr<Hook>& h) { return h->id == id; });
 }
 void World::runHooks(Phase p) {
-  for (size_t i = 0; i < hooks_.size(); ++i)
-    if (hooks_[i].phase == p) {
-      try {
-        hooks_[i].fn();
-      } catch (const std::exception& e) {
-        Log::error(std::string("Exception in engine hook: ") + e.what());
-      }
+  // A hook may add or remove hooks (a service made on first use): run over a snapshot.
+  std::vector<std::shared_ptr<Hook>>& run = hookRuns_[static_cast<int>(p)];
+  run.clear();
+  for (auto& h : hooks_)
+    if (h->phase == p) run.push_back(h);
+  for (auto& h : run) {
+    if (h->removed) continue;
+    try {
+      h->fn();
+    } catch (const std::exception& e) {
+      Log::error(std::string("Exception in engine hook: ") + e.what());
     }
+  }
+  run.clear();
 }
 
 // ---- the frame ----

@@ -194,6 +194,7 @@ class World {
     int id;
     Phase phase;
     std::function<void()> fn;
+    bool removed = false;
   };
 
   void runHooks(Phase p);
@@ -239,7 +240,9 @@ class World {
   std::vector<RoutineId> runningStack_;
   Ref<Component> runningRoutineOwner_;
 
-  std::vector<Hook> hooks_;
+  std::vector<std::shared_ptr<Hook>> hooks_;
+  // One buffer per phase: a hook of one phase may run a nested frame phase of another.
+  std::vector<std::shared_ptr<Hook>> hookRuns_[5];
   int nextHookId_ = 1;
   std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;
   std::vector<WorldService*> serviceOrder_;
