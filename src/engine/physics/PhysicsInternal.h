@@ -1,0 +1,251 @@
+#pragma once
+// Inside the physics module only: the Bullet objects behind colliders, bodies and joints.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine::physics_detail {
+
+struct BodyState;
+struct ColliderState;
+
+inline btVector3 toBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform toBt(const Vector3& p, const Quaternion& r) { return btTransform(toBt(r), toBt(p)); }
+
+// Hung on every Bullet object we make: what it stands for.
+struct ObjectTag {
+  ColliderState* collider = nullptr;  // objects of one collider
+  BodyState* body = nullptr;          // a body's compound, or the body a lone object follows
+  int layerBits = 0;                  // layers of the colliders inside
+  bool trigger = false;
+  bool dynamic = false;  // a non-kinematic body's compound
+  bool moving = false;   // anything but a static collider
+};
+
+struct ColliderState {
+  Impl* impl = nullptr;
+  Collider* owner = nullptr;
+  size_t slot = 0;  // index in Impl::colliders
+
+  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<const MeshData> meshKeep;  // keeps a shared mesh alive while the shape uses it
+  bool solidInCompound = false;    // part of the body's compound (else a lone object)
+  BodyState* body = nullptr;
+  std::unique_ptr<btCollisionObject> object;  // lone object
+  bool inWorld = false;
+  ObjectTag tag;
+
+  // What the shape was built from.
+  Collider::ShapeKey key;
+  Vector3 center;
+  Vector3 scale{1, 1, 1};
+  bool trigger = false;
+  int layer = 0;
+  // Node pose last pushed into Bullet.
+  Vector3 lastPos;
+  Quaternion lastRot;
+  // Pose in the body's node frame (compound children).
+  Vector3 relPos;
+  Quaternion relRot;
+  // The nodes from the collider's node up to its body's node (or the root) when bound.
+  std::vector<Node*> chain;
+  bool removed = false;
+
+  bool isMover() const { return owner->kind() == ColliderKind::Mover; }
+};
+
+struct BodyState {
+  Impl* impl = nullptr;
+  RigidBody* owner = nullptr;
+  size_t slot = 0;
+  std::unique_ptr<btRigidBody> rigid;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> children;  // compound children, by child index
+  std::vector<ColliderState*> lone;      // triggers and meshes that follow the body
+  ObjectTag tag;
+  bool inWorld = false;
+  bool compoundDirty = true;
+  int generation = 0;
+  int depth = 0;
+  Vector3 com;  // centre of mass in the node's frame, world units
+  btVector3 unitInertia{0.1f, 0.1f, 0.1f};  // for a mass of 1
+  Vector3 lastPos;
+  Quaternion lastRot;
+  Vector3 preStepVelocity;
+  // Settings last applied.
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool useGravity = true, kinematic = false, continuous = true;
+  BodyConstraints constraints = BodyConstraints::None;
+};
+
+struct JointState {
+  Joint* owner = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyState* a = nullptr;
+  BodyState* b = nullptr;
+  int genA = -1, genB = -1;
+};
+
+// Collider pair touching in a step.
+struct PairRec {
+  ColliderState* a = nullptr;
+  ColliderState* b = nullptr;
+  unsigned long long key = 0;
+  bool trigger = false;
+  int pointCount = 0;
+  ContactPoint points[Contact::kMaxPoints];  // as seen from a
+  float impulse = 0;
+};
+
+enum class EventKind { Enter, Stay, Exit };
+struct PairEvent {
+  EventKind kind;
+  PairRec pair;
+  // The bodies' nodes when the event was made (a leaving collider has lost its body by then).
+  Node* aBody = nullptr;
+  Node* bBody = nullptr;
+};
+
+class OverlapFilter : public btOverlapFilterCallback {
+ public:
+  explicit OverlapFilter(Impl& impl) : impl_(impl) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+
+ private:
+  Impl& impl_;
+};
+
+// A query's filter: layers, triggers and objects to leave out.
+struct QueryFilter {
+  int mask = -1;
+  bool triggers = true;
+  const Impl* impl = nullptr;
+  const btCollisionObject* ignore = nullptr;
+  const Node* ignoreSubtree = nullptr;  // the character mover's own node and children
+  bool acceptObject(const btCollisionObject* o) const;
+  // The collider hit in an object (child index for compounds), or nullptr when filtered out.
+  Collider* accept(const btCollisionObject* o, int childIndex) const;
+};
+
+struct RawHit {
+  Collider* collider;
+  float fraction;
+  btVector3 normal;
+  btVector3 point;
+  int triangle;
+};
+
+struct Impl {
+  explicit Impl(World& w);
+  ~Impl();
+
+  World& world;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dyn;
+  OverlapFilter filter;
+  Vector3 gravity{0, -9.81f, 0};
+  unsigned rows[32];
+
+  std::vector<std::unique_ptr<ColliderState>> colliders;
+  std::vector<std::unique_ptr<BodyState>> bodies;
+  std::vector<std::unique_ptr<JointState>> joints;
+  std::vector<BodyState*> bodyOrder;  // parents before children, for writing poses back
+  bool orderDirty = true;
+  bool jointsDirty = false;
+  bool readdAll = false;
+  std::vector<ColliderState*> unbound;  // colliders waiting to find their body
+
+  // Contacts and triggers.
+  std::vector<PairRec> prevPairs, curPairs;
+  std::vector<PairEvent> events;
+  bool delivering = false;
+  std::vector<std::unique_ptr<ColliderState>> graveyard;  // freed after delivery
+
+  // Reused query storage.
+  std::vector<RawHit> rawHits;
+  std::vector<Collider*> overlapScratch;
+  btAlignedObjectArray<const btDbvtNode*> nodeStack;
+  std::vector<const btCollisionObject*> candidates;
+  btSphereShape querySphere{1.0f};
+  btBoxShape queryBox{btVector3(1, 1, 1)};
+  btCollisionObject queryObject;
+
+  bool collides(int a, int b) const { return (rows[a & 31] >> (b & 31)) & 1u; }
+  int collisionMaskOf(int layer) const { return static_cast<int>(rows[layer & 31]); }
+  bool masksCollide(int bitsA, int bitsB) const;
+
+  // Registration (from component callbacks).
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void addBody(RigidBody& b);
+  void removeBody(RigidBody& b);
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+
+  // Makes every registered thing ready for a query or a step.
+  void flush();
+  void bind(ColliderState& cs);
+  void unbind(ColliderState& cs);
+  void rebindSubtree(Node& node);
+  BodyState* findBody(ColliderState& cs, std::vector<Node*>& chain) const;
+  bool buildShape(ColliderState& cs);
+  // Rebuilds the shape when the collider's settings or scale changed; true when it did.
+  bool checkShape(ColliderState& cs);
+  void rebuildShape(ColliderState& cs);
+  void makeLoneObject(ColliderState& cs);
+  void addLone(ColliderState& cs);
+  void removeLone(ColliderState& cs);
+  void rebuildCompound(BodyState& b);
+  void applyBodySettings(BodyState& b, bool force);
+  void addBodyToWorld(BodyState& b);
+  void removeBodyFromWorld(BodyState& b);
+  void refreshTag(ColliderState& cs);
+  void refreshBodyTag(BodyState& b);
+  void updateJoints();
+  void destroyJointConstraint(JointState& j);
+  void sortBodies();
+
+  // Poses.
+  btTransform colliderWorld(const ColliderState& cs) const;
+  btTransform bodyWorld(const BodyState& b) const;  // centre-of-mass frame from the node
+  void syncTransforms();
+  void writeBack();
+
+  // Events.
+  void collectPairs();
+  void diffPairs();
+  void deliverEvents();
+  void deliver(const PairEvent& e);
+  // A collider leaves: its pairs end now. bodyNode is the node of the body it had.
+  void dropPairsOf(ColliderState& cs, Node* bodyNode);
+
+  // Queries.
+  float clampLength(float d) const;
+  bool rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RaycastHit& hit);
+  int rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f);  // into rawHits, sorted
+  bool sweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f,
+                    RaycastHit& hit);
+  int sweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f);
+  // Colliders overlapping the query object (already shaped and placed) into overlapScratch.
+  int overlap(const QueryFilter& f);
+  void gatherCandidates(const btVector3& aabbMin, const btVector3& aabbMax);
+  RaycastHit toHit(const RawHit& h, float length) const;
+  QueryFilter filterFor(int mask, QueryTriggers t, bool hitTriggersByDefault) const;
+  Vector3 closestPoint(const ColliderState& cs, const Vector3& point);
+};
+
+// Collider of a Bullet object (the child for compounds).
+Collider* colliderOf(const btCollisionObject* o, int childIndex);
+ColliderState* stateOf(const btCollisionObject* o, int childIndex);
+
+}  // namespace engine::physics_detail

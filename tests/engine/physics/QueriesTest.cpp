@@ -1,0 +1,247 @@
+// Ray casts, sweeps and overlaps against every collider kind, with layer masks and triggers.
+#include <array>
+
+#include "PhysicsFixture.h"
+
+using namespace engine;
+using physics_test::PhysicsTest;
+
+namespace {
+
+// One collider of the given kind with its near face 0.5 m in front of its centre (the mesh is
+// a flat square whose face is at the centre).
+Node* makeKind(World& w, ColliderKind kind, Vector3 pos, int layer, bool trigger) {
+  Node* n = w.createNode("Target");
+  n->layer = layer;
+  n->transform().setPosition(pos);
+  Collider* c = nullptr;
+  switch (kind) {
+    case ColliderKind::Box: c = n->add<BoxCollider>(); break;
+    case ColliderKind::Sphere: c = n->add<SphereCollider>(); break;
+    case ColliderKind::Capsule: c = n->add<CapsuleCollider>(); break;
+    case ColliderKind::Mover: c = n->add<CharacterMover>(); break;
+    case ColliderKind::Mesh: {
+      auto* m = n->add<MeshCollider>();
+      m->setMesh({{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}, {0, 1, 2, 0, 2, 3});
+      c = m;
+      break;
+    }
+  }
+  c->isTrigger = trigger;
+  return n;
+}
+
+float nearFace(ColliderKind k) { return k == ColliderKind::Mesh ? 0.0f : 0.5f; }
+const char* kindName(ColliderKind k) {
+  switch (k) {
+    case ColliderKind::Box: return "box";
+    case ColliderKind::Sphere: return "sphere";
+    case ColliderKind::Capsule: return "capsule";
+    case ColliderKind::Mesh: return "mesh";
+    case ColliderKind::Mover: return "mover";
+  }
+  return "?";
+}
+
+struct CastCase {
+  int layer;
+  bool trigger;
+  int mask;
+  QueryTriggers triggers;
+  bool globalHitsTriggers;
+  bool expectHit;
+};
+
+const CastCase kCastCases[] = {
+    {0, false, layermask::kDefaultQuery, QueryTriggers::UseGlobal, true, true},
+    {8, false, 1 << 8, QueryTriggers::UseGlobal, true, true},
+    {8, false, ~(1 << 8), QueryTriggers::UseGlobal, true, false},       // masked out
+    {2, false, layermask::kDefaultQuery, QueryTriggers::UseGlobal, true, false},  // "Ignore Raycast"
+    {0, true, layermask::kAll, QueryTriggers::UseGlobal, true, true},
+    {0, true, layermask::kAll, QueryTriggers::UseGlobal, false, false},
+    {0, true, layermask::kAll, QueryTriggers::Ignore, true, false},
+    {0, true, layermask::kAll, QueryTriggers::Collide, false, true},
+};
+
+const ColliderKind kKinds[] = {ColliderKind::Box, ColliderKind::Sphere, ColliderKind::Capsule, ColliderKind::Mesh,
+                               ColliderKind::Mover};
+
+}  // namespace
+
+TEST_F(PhysicsTest, RaysSweepsAndLinesAgainstEveryKindFollowMasksAndTriggers) {
+  for (ColliderKind kind : kKinds) {
+    for (const CastCase& c : kCastCases) {
+      SCOPED_TRACE(std::string(kindName(kind)) + " layer " + std::to_string(c.layer) + " trigger " +
+                   std::to_string(c.trigger) + " triggers " + std::to_string(static_cast<int>(c.triggers)));
+      Node* n = makeKind(world, kind, {0, 0, 5}, c.layer, c.trigger);
+      physics().queriesHitTriggers = c.globalHitsTriggers;
+      float face = 5.0f - nearFace(kind);
+
+      RaycastHit hit;
+      bool got = physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, c.mask, c.triggers);
+      ASSERT_EQ(got, c.expectHit);
+      if (got) {
+        EXPECT_NEAR(hit.distance, face, 5e-3f);  // Bullet casts rays at rounded shapes to a few millimetres
+        EXPECT_NEAR(hit.point.z, face, 5e-3f);
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+        EXPECT_EQ(hit.node(), n);
+        EXPECT_EQ(hit.collider, n->get<Collider>());
+        EXPECT_EQ(hit.body, nullptr);
+      }
+      // Too short to reach, then long enough.
+      EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 1}, face - 0.1f, c.mask, c.triggers));
+      EXPECT_EQ(physics().lineCast({0, 0, 0}, {0, 0, face + 0.1f}, c.mask, c.triggers), c.expectHit);
+
+      // A sphere of radius 0.25 stops a quarter metre earlier.
+      got = physics().sphereCast({0, 0, 0}, 0.25f, {0, 0, 1}, hit, 100.0f, c.mask, c.triggers);
+      ASSERT_EQ(got, c.expectHit);
+      if (got) {
+        EXPECT_NEAR(hit.distance, face - 0.25f, 0.01f);
+        EXPECT_NEAR(hit.point.z, face, 0.01f);
+        EXPECT_EQ(hit.collider, n->get<Collider>());
+      }
+      // A lying capsule (caps 0.3 m either side of the ray) does the same.
+      got = physics().capsuleCast({-0.3f, 0, 0}, {0.3f, 0, 0}, 0.25f, {0, 0, 1}, hit, 100.0f, c.mask, c.triggers);
+      ASSERT_EQ(got, c.expectHit);
+      if (got) {
+        EXPECT_NEAR(hit.distance, face - 0.25f, 0.01f);
+      }
+
+      world.destroy(n);
+      frames(1);
+    }
+  }
+}
+
+TEST_F(PhysicsTest, BufferCastsReturnTheNearestHitsThatFit) {
+  for (int i = 0; i < 5; ++i) box("B" + std::to_string(i), {0, 0, 2.0f + 2.0f * i}, {1, 1, 1}, i == 3 ? 9 : 0);
+  Ray ray({0, 0, 0}, {0, 0, 1});
+
+  std::array<RaycastHit, 3> small;
+  ASSERT_EQ(physics().raycastNonAlloc(ray, small, 100.0f), 3);
+  EXPECT_EQ(small[0].collider->name(), "B0");
+  EXPECT_EQ(small[1].collider->name(), "B1");
+  EXPECT_EQ(small[2].collider->name(), "B2");
+  EXPECT_NEAR(small[2].distance, 5.5f, 1e-3f);
+
+  std::array<RaycastHit, 10> big;
+  EXPECT_EQ(physics().raycastNonAlloc(ray, big, 100.0f), 5);
+  EXPECT_EQ(physics().raycastNonAlloc(ray, big, 100.0f, ~(1 << 9)), 4);
+  EXPECT_EQ(physics().raycastNonAlloc(ray, big, 6.0f), 3);  // B3's face is at 7.5
+  EXPECT_EQ(physics().raycastNonAlloc(ray, std::span<RaycastHit>{}, 100.0f), 0);
+
+  auto all = physics().raycastAll(ray, 100.0f);
+  ASSERT_EQ(all.size(), 5u);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].distance, all[i].distance);
+
+  EXPECT_EQ(physics().sphereCastNonAlloc(ray, 0.2f, big, 100.0f), 5);
+  EXPECT_EQ(physics().sphereCastNonAlloc(ray, 0.2f, std::span(small.data(), 2), 100.0f), 2);
+  EXPECT_EQ(physics().sphereCastAll(ray, 0.2f, 100.0f).size(), 5u);
+}
+
+TEST_F(PhysicsTest, EachColliderOfABodyIsItsOwnHit) {
+  Node* root = box("Root", {0, 0, 5}, {1, 1, 1});
+  box("Child", {0, 0, 8}, {1, 1, 1}, 0, root);
+  auto* rb = body(root);
+  rb->useGravity = false;
+  std::array<RaycastHit, 4> hits;
+  ASSERT_EQ(physics().raycastNonAlloc(Ray({0, 0, 0}, {0, 0, 1}), hits, 100.0f), 2);
+  EXPECT_EQ(hits[0].collider->name(), "Root");
+  EXPECT_EQ(hits[1].collider->name(), "Child");
+  EXPECT_NEAR(hits[1].distance, 7.5f, 1e-3f);
+  // Both report the body and its node.
+  EXPECT_EQ(hits[0].body, rb);
+  EXPECT_EQ(hits[1].body, rb);
+  EXPECT_EQ(hits[1].node(), root);
+  EXPECT_EQ(hits[0].collider->attachedBody(), rb);
+}
+
+TEST_F(PhysicsTest, SweepsIgnoreWhatTheyStartInside) {
+  box("Around", {0, 0, 0}, {2, 2, 2});
+  box("Ahead", {0, 0, 6}, {1, 1, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(physics().sphereCast({0, 0, 0}, 0.3f, {0, 0, 1}, hit, 20.0f));
+  EXPECT_EQ(hit.collider->name(), "Ahead");
+  EXPECT_NEAR(hit.distance, 5.5f - 0.3f, 0.01f);
+}
+
+TEST_F(PhysicsTest, OverlapsFindTouchingCollidersIntoBuffersToo) {
+  box("Near", {1, 0, 0}, {1, 1, 1});
+  sphere("Far", {5, 0, 0}, 0.5f);
+  Node* trig = sphere("Zone", {0, 1.2f, 0}, 0.5f, 8);
+  trig->get<Collider>()->isTrigger = true;
+
+  auto found = physics().overlapSphere({0, 0, 0}, 1.0f);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(physics().overlapSphere({0, 0, 0}, 1.0f, layermask::kAll, QueryTriggers::Ignore).size(), 1u);
+  EXPECT_EQ(physics().overlapSphere({0, 0, 0}, 1.0f, ~(1 << 8)).size(), 1u);
+  EXPECT_EQ(physics().overlapSphere({0, 0, 0}, 0.3f).size(), 0u);
+  EXPECT_EQ(physics().overlapSphere({5, 0, 0}, 0.1f).size(), 1u);  // inside "Far"
+
+  std::array<Collider*, 1> one;
+  EXPECT_EQ(physics().overlapSphereNonAlloc({0, 0, 0}, 1.0f, one), 1);
+  std::array<Collider*, 8> many;
+  EXPECT_EQ(physics().overlapSphereNonAlloc({0, 0, 0}, 10.0f, many), 3);
+
+  // A box turned 45 degrees reaches further along its diagonal.
+  EXPECT_EQ(physics().overlapBox({0.1f, 0, 0}, {0.35f, 0.2f, 0.35f}).size(), 0u);
+  EXPECT_EQ(physics().overlapBox({0.1f, 0, 0}, {0.35f, 0.2f, 0.35f}, Quaternion::euler(0, 45, 0)).size(), 1u);
+  EXPECT_EQ(physics().overlapBoxNonAlloc({3, 0, 0}, {3, 3, 3}, many), 3);
+  EXPECT_TRUE(physics().checkSphere({1, 0, 0}, 0.1f));
+  EXPECT_FALSE(physics().checkSphere({3, 0, 0}, 0.1f));
+}
+
+TEST_F(PhysicsTest, ClosestPointOnEachKind) {
+  Node* b = box("Box", {0, 0, 0}, {2, 2, 2});
+  Node* s = sphere("Ball", {10, 0, 0}, 1.0f);
+  Node* m = world.createNode("Mesh");
+  m->transform().setPosition({0, 0, 10});
+  m->add<MeshCollider>()->setMesh({{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}, {0, 1, 2, 0, 2, 3});
+  struct Case {
+    Node* n;
+    Vector3 from, expect;
+  } cases[] = {
+      {b, {5, 0, 0}, {1, 0, 0}},
+      {b, {3, 3, 0}, {1, 1, 0}},
+      {b, {0.5f, 0.2f, 0}, {0.5f, 0.2f, 0}},  // inside: the point itself
+      {s, {10, 5, 0}, {10, 1, 0}},
+      {m, {0.5f, 3, 10.2f}, {0.5f, 0, 10.2f}},
+      {m, {4, -2, 10}, {1, 0, 10}},
+  };
+  for (auto& c : cases) {
+    Vector3 p = c.n->get<Collider>()->closestPoint(c.from);
+    EXPECT_NEAR(Vector3::distance(p, c.expect), 0.0f, 0.03f) << c.n->name << " from " << toString(c.from);
+  }
+}
+
+TEST_F(PhysicsTest, QueriesSeeCodeMovesAfterAStepOrASync) {
+  Node* n = box("Mover", {0, 0, 5}, {1, 1, 1});
+  EXPECT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, 100.0f));
+  n->transform().setPosition({10, 0, 5});
+  steps(1);
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 1}, 100.0f));
+  n->transform().setPosition({0, 0, 5});
+  physics().syncTransforms();
+  EXPECT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, 100.0f));
+  // Scale is followed too.
+  n->transform().setLocalScale({1, 1, 4});
+  physics().syncTransforms();
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+  // A disabled collider is gone from queries.
+  n->get<Collider>()->setEnabled(false);
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 1}, 100.0f));
+  n->setActive(true);
+  n->get<Collider>()->setEnabled(true);
+  EXPECT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, 100.0f));
+}
+
+TEST_F(PhysicsTest, LongRaysKeepTheirPrecision) {
+  box("Wall", {0, 0, 9000}, {4, 4, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 8999.5f, 0.01f);
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, -1}, hit));
+  EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 0}, hit));
+}
