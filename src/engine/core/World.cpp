@@ -586,6 +586,12 @@ void World::resumeRoutine(RoutineId id) {
     h.destroy();
     e->handle = {};
     e->finished = true;
+    // A parent waiting on this routine goes on in the same frame.
+    RoutineId parent = e->parent;
+    if (RoutineEntry* p = parent ? entry(parent) : nullptr; p && p->handle && !p->finished) {
+      auto* w = std::get_if<RoutineWait::Child>(&p->handle.promise().wait.what);
+      if (w && w->id == id) resumeRoutine(parent);
+    }
   }
 }
 

@@ -118,7 +118,7 @@ TEST_F(RoutineTest, ChildRoutinesSelfStopAndErrors) {
   r->startRoutine(r->Parent());
   frames(11);
   EXPECT_EQ(r->steps, (std::vector<std::string>{"parent start"}));
-  frames(2);
+  frames(1);  // the parent goes on in the frame the child ends
   EXPECT_EQ(r->steps, (std::vector<std::string>{"parent start", "child done", "parent done"}));
 
   r->steps.clear();
