@@ -870,7 +870,18 @@ void AnimController::fireEvents() {
   for (const PendingEvent& p : events) {
     if (!isActiveAndEnabled()) break;
     const AnimEvent& e = p.clip->events()[static_cast<size_t>(p.index)];
-    world().sendMessage(node(), e.method, e.arg);
+    // Like a message to the object, but a clip whose event nobody takes says so once, not at
+    // every step of a walk.
+    bool received = false;
+    const auto& comps = node().components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      if (node().isRemoved(c) || !c->typeInfo().findMethod(e.method)) continue;
+      received = true;
+      std::string err;
+      if (!c->callMethod(e.method, e.arg, &err)) Log::error("Animation event " + e.method + " on " + name() + ": " + err);
+    }
+    if (!received) warnOnce("animation event '" + e.method + "' of clip " + p.clip->name + " has no receiver.");
   }
   events.clear();
   if (pending_.empty()) pending_.swap(events);
