@@ -30,21 +30,30 @@ void buildWeaponSelect(World& w) {
   shop->HaveCoin_text =
       ui::label(w, purse, "Coins", "0", 30, colors::coin, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -90, 0, 160, 50));
 
-  // Five weapon cards in a row; each button's label reads the price or "已经获取".
+  // Five weapon cards in a row that shares out the screen's width, so narrow screens keep all
+  // five; each button's label reads the price or "已经获取".
+  engine::Node* row = w.createNode("Weapons", c);
+  {
+    engine::UiRect& r = engine::uiRectOf(*row);
+    r.setAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
+    r.anchoredPosition = {0.0f, 20.0f};
+    r.sizeDelta = {-60.0f, 320.0f};
+  }
   for (int i = 0; i < GunSelect::kWeaponCount; ++i) {
     const ShopWeapon& item = kShopWeapons[i];
-    float x = -480.0f + 240.0f * static_cast<float>(i);
+    float from = static_cast<float>(i) / GunSelect::kWeaponCount, to = static_cast<float>(i + 1) / GunSelect::kWeaponCount;
     std::string cardName = "Weapon" + std::to_string(i + 1);
-    engine::Node* card = ui::panel(w, c, cardName.c_str(), colors::panel, ui::at(0.5f, 0.5f, x, 20, 220, 320));
+    engine::Node* card = ui::panel(w, row, cardName.c_str(), colors::panel, {{from, 0.0f}, {to, 1.0f}, {0, 0}, {-20, 0}});
     // The weapon's "picture": a bar as long as the weapon is heavy.
-    ui::panel(w, card, "Picture", colors::panelLight, ui::at(0.5f, 1.0f, 0, -80, 180, 110));
+    ui::panel(w, card, "Picture", colors::panelLight, {{0.0f, 1.0f}, {1.0f, 1.0f}, {0, -80}, {-40, 110}});
     ui::panel(w, card, "Barrel", colors::dim, ui::at(0.5f, 1.0f, 0, -80, 60.0f + 22.0f * static_cast<float>(i), 16));
-    ui::label(w, card, "Name", item.displayName, 28, colors::text, TextAlign::MiddleCenter, ui::at(0.5f, 0.5f, 0, -10, 200, 44));
+    ui::label(w, card, "Name", item.displayName, 28, colors::text, TextAlign::MiddleCenter,
+              {{0.0f, 0.5f}, {1.0f, 0.5f}, {0, -10}, {0, 44}});
     ui::label(w, card, "Slot", "武器栏 " + std::to_string(i + 1), 20, colors::dim, TextAlign::MiddleCenter,
-              ui::at(0.5f, 0.5f, 0, -50, 200, 30));
+              {{0.0f, 0.5f}, {1.0f, 0.5f}, {0, -50}, {0, 30}});
     // No by-name call here: the shop wires its buttons itself, by ownership.
     shop->btns[static_cast<size_t>(i)] =
-        ui::button(w, card, "BuyButton", "", colors::primary, ui::at(0.5f, 0.0f, 0, 50, 190, 60));
+        ui::button(w, card, "BuyButton", "", colors::primary, {{0.0f, 0.0f}, {1.0f, 0.0f}, {0, 50}, {-30, 60}});
     shop->piece[static_cast<size_t>(i)] = item.price;
   }
 

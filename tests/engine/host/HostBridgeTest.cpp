@@ -8,6 +8,7 @@
 #include "engine/host/HostBridge.h"
 #include "engine/host/TestHost.h"
 #include "engine/store/KeyValueStore.h"
+#include "engine/ui/Ui.h"
 #include "support/TestWorld.h"
 
 using engine::DesktopHost;
@@ -222,6 +223,38 @@ TEST_F(HostBridgeTest, PrivacyPageSaysWhatIsStoredAndWhere) {
   EXPECT_NE(body.find("不发送"), std::string::npos) << body;
   world.store().close();
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(HostBridgeTest, ACardKeepsClicksOffTheGameUntilItCloses) {
+  DesktopHost& host = attachDesktopHost();
+  engine::Node* canvas = world.createNode("Canvas");
+  canvas->add<engine::Canvas>();
+  engine::Node* gameButton = world.createNode("Play", canvas);
+  engine::uiRectOf(*gameButton).stretch();
+  gameButton->add<engine::Image>();
+  int clicks = 0;
+  gameButton->add<engine::Button>()->onClick.addListener([&] { ++clicks; });
+  frames(1);
+  auto& ui = world.service<engine::UiSystem>();
+  std::string why;
+
+  HostBridge::of(world).call("ChaPing");
+  frames(1);
+  EXPECT_FALSE(ui.click(*gameButton, why));
+  EXPECT_NE(why.find("HostOverlay"), std::string::npos) << why;
+  ASSERT_TRUE(ui.click(*world.find("HostOverlay/Card"), why)) << why;
+  EXPECT_EQ(host.card(), nullptr);
+  EXPECT_TRUE(ui.click(*gameButton, why)) << why;
+  EXPECT_EQ(clicks, 1);
+
+  // A dialog is answered with its own buttons; a click beside them does not close it.
+  world.store().setInt("Coin", 9);
+  HostBridge::of(world).call("ZhuXiao");
+  frames(1);
+  ASSERT_TRUE(ui.click(*world.find("HostOverlay/Card"), why)) << why;
+  ASSERT_NE(host.card(), nullptr);
+  ASSERT_TRUE(ui.click(*world.find("HostOverlay/Card/OK"), why)) << why;
+  EXPECT_FALSE(world.store().hasKey("Coin"));
 }
 
 TEST_F(HostBridgeTest, ConsoleDrivesTheTestHost) {
