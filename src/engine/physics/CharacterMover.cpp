@@ -71,6 +71,24 @@ struct Penetration : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// The sweeps use a capsule grown by the skin width, so stopping at a hit leaves the skin as a
+// gap; this much more keeps the grown capsule from resting exactly on the surface.
+constexpr float kBackOff = 0.001f;
+
+struct ProbeRay : btCollisionWorld::ClosestRayResultCallback {
+  const QueryFilter& f;
+  ProbeRay(const QueryFilter& filter, const btVector3& from, const btVector3& to)
+      : ClosestRayResultCallback(from, to), f(filter) {}
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    return f.acceptObject(static_cast<const btCollisionObject*>(p->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (!f.accept(r.m_collisionObject, child)) return m_closestHitFraction;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
 struct Hit {
   float distance = 0;
   btVector3 normal;
@@ -86,6 +104,8 @@ struct MoveContext {
   float cosLimit;
   float halfCylinder;
   CollisionFlags flags = CollisionFlags::None;
+  float stepOffset = 0;
+  float feetY = 0;  // bottom of the grown capsule where the move started
   bool steepBelow = false;
   bool groundWalkable = false;
 
@@ -113,6 +133,21 @@ struct MoveContext {
 
   bool walkable(const btVector3& n) const { return n.y() >= cosLimit - 1e-4f; }
 
+  // The capsule's round bottom meets the edge of a step at a steep angle. It is an edge we may
+  // stand on when, just past the touching point, the surface under it is walkable and no higher
+  // than a step.
+  bool stepEdge(const btVector3& capsuleCentre, const Hit& h) const {
+    if (stepOffset <= 0 || h.point.y() - feetY > stepOffset + 1e-3f) return false;
+    btVector3 out(h.point.x() - capsuleCentre.x(), 0, h.point.z() - capsuleCentre.z());
+    if (out.length2() < 1e-10f) return false;
+    out.normalize();
+    btVector3 from = h.point + out * 0.005f + btVector3(0, stepOffset + 0.01f, 0);
+    btVector3 to = from - btVector3(0, stepOffset + 0.05f, 0);
+    ProbeRay ray(filter, from, to);
+    im.dyn.rayTest(from, to, ray);
+    return ray.hasHit() && walkable(ray.m_hitNormalWorld.normalized());
+  }
+
   // Straight up, stopping under a ceiling; returns how far it went.
   float up(btVector3& pos, float amount, bool& blocked) {
     Hit h;
@@ -123,7 +158,7 @@ struct MoveContext {
       return amount;
     }
     flags = before;  // reported by the caller, which knows whether the head really hit
-    float go = std::max(0.0f, h.distance - skin);
+    float go = std::max(0.0f, h.distance - kBackOff);
     pos += btVector3(0, go, 0);
     blocked = true;
     return go;
@@ -143,7 +178,7 @@ struct MoveContext {
         pos += remaining;
         return;
       }
-      float go = std::max(0.0f, h.distance - skin);
+      float go = std::max(0.0f, h.distance - kBackOff);
       pos += dir * go;
       btVector3 rest = dir * (len - go);
       if (walkable(h.normal)) {
@@ -179,9 +214,9 @@ struct MoveContext {
         pos += remaining;
         return;
       }
-      float go = std::max(0.0f, h.distance - skin);
+      float go = std::max(0.0f, h.distance - kBackOff);
       pos += dir * go;
-      if (walkable(h.normal)) {
+      if (walkable(h.normal) || stepEdge(pos, h)) {
         groundWalkable = true;
         steepBelow = false;
         return;
@@ -219,12 +254,15 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   btVector3 offset = im.colliderWorld(cs).getOrigin() - toBt(startNode);
   btVector3 start = toBt(startNode) + offset;
   const auto& shape = static_cast<const btCapsuleShape&>(*cs.shape);
+  float skin = std::max(0.0f, skinWidth);
+  btCapsuleShape grown(shape.getRadius() + skin, 2.0f * shape.getHalfHeight());
 
-  MoveContext ctx{im, cs, shape, im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
-                  std::max(0.0f, skinWidth), std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
+  MoveContext ctx{im, cs, grown, im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
+                  skin, std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
                   shape.getHalfHeight()};
   ctx.filter.ignore = cs.object.get();
   ctx.filter.ignoreSubtree = &node();
+  ctx.stepOffset = std::max(0.0f, stepOffset);
 
   // Out of anything we were pushed into (a body that fell on us, code that placed us badly).
   btCollisionObject& self = *cs.object;
@@ -244,6 +282,7 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   btVector3 horizontal(motion.x, 0, motion.z);
   float step = horizontal.length2() > 1e-12f ? std::max(0.0f, stepOffset) : 0.0f;
 
+  ctx.feetY = start.y() - grown.getHalfHeight() - grown.getRadius();
   auto attempt = [&](float stepUp, btVector3& pos) {
     ctx.flags = CollisionFlags::None;
     ctx.steepBelow = ctx.groundWalkable = false;

@@ -573,7 +573,9 @@ void Impl::rebuildCompound(BodyState& b) {
     }
   }
   if (b.children.empty()) inertia = btVector3(0.1f, 0.1f, 0.1f);  // a 0.5 m ball's worth
-  b.rigid->setCollisionShape(compound.get());
+  // One unturned collider goes in as itself: Bullet only sweeps convex shapes against tunnelling.
+  bool direct = b.children.size() == 1 && b.children[0]->relRot == Quaternion::identity();
+  b.rigid->setCollisionShape(direct ? b.children[0]->shape.get() : compound.get());
   b.compound = std::move(compound);
   b.rigid->setUserPointer(&b.tag);
   b.unitInertia = inertia;

@@ -1,0 +1,277 @@
+// Rigid bodies: gravity, forces, explosions, constraints, kinematic motion, compounds, joints.
+#include "PhysicsFixture.h"
+
+using namespace engine;
+using physics_test::PhysicsTest;
+
+TEST_F(PhysicsTest, BodiesFallUnderTheWorldsGravity) {
+  Node* a = sphere("A", {0, 100, 0}, 0.5f);
+  body(a);
+  Node* b = sphere("B", {5, 100, 0}, 0.5f);
+  body(b)->useGravity = false;
+  steps(50);  // one second
+  // Semi-implicit steps fall a little further than the exact 4.905 m.
+  float fell = 100.0f - a->transform().position().y;
+  EXPECT_NEAR(fell, 0.5f * 9.81f * 1.02f, 0.05f);
+  EXPECT_NEAR(a->get<RigidBody>()->velocity().y, -9.81f, 0.01f);
+  EXPECT_EQ(b->transform().position().y, 100.0f);
+
+  physics().setGravity({0, 0, 0});
+  Vector3 at = a->transform().position();
+  Vector3 v = a->get<RigidBody>()->velocity();
+  steps(10);
+  EXPECT_NEAR(a->get<RigidBody>()->velocity().y, v.y, 1e-4f);
+  EXPECT_NEAR(a->transform().position().y, at.y + v.y * 0.2f, 1e-3f);
+  physics().setGravity({2, 0, 0});
+  steps(50);
+  EXPECT_NEAR(a->get<RigidBody>()->velocity().x, 2.0f, 0.01f);
+  EXPECT_EQ(physics().gravity(), Vector3(2, 0, 0));
+}
+
+TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
+  struct Case {
+    ForceMode mode;
+    float mass;
+    float push;
+    float expectSpeed;  // after one step
+  } cases[] = {
+      {ForceMode::Force, 2.0f, 10.0f, 10.0f / 2.0f * 0.02f},
+      {ForceMode::Acceleration, 2.0f, 10.0f, 10.0f * 0.02f},
+      {ForceMode::Impulse, 2.0f, 10.0f, 5.0f},
+      {ForceMode::VelocityChange, 2.0f, 10.0f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    Node* n = sphere("Ball", {0, 0, 0}, 0.5f);
+    auto* rb = body(n, c.mass);
+    rb->useGravity = false;
+    steps(1);
+    rb->addForce({c.push, 0, 0}, c.mode);
+    steps(1);
+    EXPECT_NEAR(rb->velocity().x, c.expectSpeed, 1e-4f);
+    // A push off the centre also turns the body.
+    rb->addForceAtPosition({0, 0, c.push}, {1, 0, 0}, c.mode);
+    steps(1);
+    EXPECT_GT(std::fabs(rb->angularVelocity().y), 0.0f);
+    world.destroy(n);
+    frames(1);
+  }
+}
+
+TEST_F(PhysicsTest, VelocitiesGivenBeforeJoiningAreKept) {
+  Node* n = sphere("Ball", {0, 0, 0}, 0.5f);
+  RigidBody* rb;
+  {
+    World::BuildScope scope(world);
+    rb = n->add<RigidBody>();
+    rb->useGravity = false;
+    rb->setVelocity({1, 0, 0});
+    rb->addForce({0, 3, 0}, ForceMode::VelocityChange);
+    rb->setAngularVelocity({0, 90, 0});
+  }
+  steps(50);
+  EXPECT_NEAR(n->transform().position().x, 1.0f, 1e-3f);
+  EXPECT_NEAR(n->transform().position().y, 3.0f, 1e-3f);
+  EXPECT_NEAR(rb->angularVelocity().y, 90.0f * std::pow(1.0f - 0.05f * 0.02f, 50.0f), 0.5f);
+}
+
+TEST_F(PhysicsTest, ExplosionsPushAwayWithDistanceFalloffAndLift) {
+  Node* near = sphere("Near", {1, 0, 0}, 0.25f);
+  Node* far = sphere("Far", {3, 0, 0}, 0.25f);
+  Node* out = sphere("Out", {8, 0, 0}, 0.25f);
+  for (Node* n : {near, far, out}) body(n)->useGravity = false;
+  steps(1);
+  for (Node* n : {near, far, out}) n->get<RigidBody>()->addExplosionForce(100.0f, {0, 0, 0}, 5.0f, 1.0f, ForceMode::Impulse);
+  steps(1);
+  Vector3 vn = near->get<RigidBody>()->velocity(), vf = far->get<RigidBody>()->velocity();
+  EXPECT_GT(vn.x, vf.x);
+  EXPECT_GT(vf.x, 0.0f);
+  EXPECT_GT(vn.y, 0.0f);  // the lowered centre lifts
+  EXPECT_NEAR(vn.magnitude(), 100.0f * (1.0f - 1.0f / 5.0f), 0.1f);
+  EXPECT_EQ(out->get<RigidBody>()->velocity(), Vector3::zero());
+}
+
+TEST_F(PhysicsTest, ConstraintsFreezeAxes) {
+  Node* n = box("Crate", {0, 10, 0}, {1, 1, 1});
+  auto* rb = body(n);
+  rb->constraints = BodyConstraints::FreezePositionY | BodyConstraints::FreezeRotation;
+  steps(1);
+  rb->addTorque({0, 50, 0}, ForceMode::Impulse);
+  rb->addForce({5, 0, 0}, ForceMode::VelocityChange);
+  steps(20);
+  EXPECT_NEAR(n->transform().position().y, 10.0f, 1e-4f);
+  EXPECT_NEAR(n->transform().position().x, 5.0f * 0.4f, 1e-3f);
+  EXPECT_EQ(n->transform().rotation(), Quaternion::identity());
+  // Lifting the freeze lets gravity act again.
+  rb->constraints = BodyConstraints::None;
+  steps(10);
+  EXPECT_LT(n->transform().position().y, 9.9f);
+}
+
+TEST_F(PhysicsTest, KinematicBodiesFollowCodeAndPushDynamicOnes) {
+  ground();
+  Node* paddle = box("Paddle", {-3, 0.5f, 0}, {1, 1, 1});
+  body(paddle)->isKinematic = true;
+  Node* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+  body(crate);
+  steps(5);
+  for (int i = 0; i < 60; ++i) {
+    paddle->transform().translate({0.05f, 0, 0}, Space::World);
+    steps(1);
+  }
+  // The paddle went where code put it; the crate was shoved ahead of it.
+  EXPECT_NEAR(paddle->transform().position().x, 0.0f, 1e-4f);
+  EXPECT_GT(crate->transform().position().x, 0.9f);
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({-0.2f, 5, 0}, {0, -1, 0}, hit, 10.0f));
+  EXPECT_EQ(hit.collider->name(), "Paddle");
+}
+
+TEST_F(PhysicsTest, DynamicToKinematicAndBackAtRunTime) {
+  ground();
+  Node* crate = box("Crate", {0, 3, 0}, {1, 1, 1});
+  auto* rb = body(crate);
+  steps(10);
+  float y = crate->transform().position().y;
+  rb->isKinematic = true;
+  steps(30);
+  EXPECT_NEAR(crate->transform().position().y, y, 1e-4f);  // it hangs where it was
+  rb->isKinematic = false;
+  steps(100);
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, ChildCollidersMakeOneBody) {
+  ground();
+  Node* root = world.createNode("Dumbbell");
+  root->transform().setPosition({0, 2, 0});
+  box("Left", {-1, 2, 0}, {0.5f, 0.5f, 0.5f}, 0, root);
+  box("Right", {1, 2, 0}, {0.5f, 0.5f, 0.5f}, 0, root);
+  auto* rb = body(root);
+  steps(1);
+  EXPECT_EQ(physics().bodyCount(), 1);
+  EXPECT_NEAR(rb->worldCenterOfMass().x, 0.0f, 1e-4f);
+  steps(150);
+  // Both ends rest on the ground; the root between them hovers at the same height.
+  EXPECT_NEAR(world.find("Left")->transform().position().y, 0.25f, 0.05f);
+  EXPECT_NEAR(world.find("Right")->transform().position().y, 0.25f, 0.05f);
+  EXPECT_EQ(world.find("Left")->get<Collider>()->attachedBody(), rb);
+  // Removing the body leaves the colliders static where they are.
+  rb->setEnabled(false);
+  steps(1);
+  EXPECT_EQ(world.find("Left")->get<Collider>()->attachedBody(), nullptr);
+  EXPECT_TRUE(physics().raycast({1, 5, 0}, {0, -1, 0}, 10.0f));
+}
+
+TEST_F(PhysicsTest, CopiesOfATemplateAreIndependentBodies) {
+  Node* t = world.createTemplate("CrateTemplate");
+  t->add<BoxCollider>();
+  t->add<RigidBody>()->mass = 3.0f;
+  Node* a = world.instantiate(*t, {0, 10, 0}, Quaternion::identity());
+  Node* b = world.instantiate(*t, {5, 20, 0}, Quaternion::identity());
+  steps(25);
+  EXPECT_EQ(physics().bodyCount(), 2);
+  EXPECT_LT(a->transform().position().y, 10.0f);
+  EXPECT_NEAR(20.0f - b->transform().position().y, 10.0f - a->transform().position().y, 1e-3f);
+  EXPECT_EQ(a->get<RigidBody>()->mass, 3.0f);
+  EXPECT_FALSE(t->get<RigidBody>()->inPhysics());
+}
+
+TEST_F(PhysicsTest, BodiesRestOnAMeshAndFastOnesDoNotTunnel) {
+  Node* floor = world.createNode("MeshFloor");
+  floor->add<MeshCollider>()->setMesh({{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}}, {0, 1, 2, 0, 2, 3});
+  Node* crate = box("Crate", {0, 2, 0}, {1, 1, 1});
+  body(crate);
+  // A small fast ball towards a thin wall: 8 m per step against 5 cm of wall.
+  box("Thin", {0, 5, 10}, {4, 4, 0.05f});
+  Node* shot = sphere("Shot", {0, 5, 0}, 0.1f);
+  auto* rb = body(shot, 0.05f);
+  rb->useGravity = false;
+  rb->setVelocity({0, 0, 400});
+  steps(100);
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
+  EXPECT_LT(shot->transform().position().z, 10.0f);
+}
+
+TEST_F(PhysicsTest, SleepingAndWaking) {
+  ground();
+  Node* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+  auto* rb = body(crate);
+  steps(1);
+  rb->sleep();
+  EXPECT_TRUE(rb->isSleeping());
+  rb->wakeUp();
+  EXPECT_FALSE(rb->isSleeping());
+  steps(200);  // at rest long enough to drop off
+  EXPECT_TRUE(rb->isSleeping());
+  // Taking the ground away wakes what lay on it.
+  world.find("Ground")->transform().setPosition({0, -20, 0});
+  steps(10);
+  EXPECT_FALSE(rb->isSleeping());
+  EXPECT_LT(crate->transform().position().y, 0.3f);
+}
+
+namespace {
+// A chain of links hanging down from the top one, each joined to the one above.
+std::vector<Node*> makeChain(PhysicsTest& t, World& world, int links, JointType type, bool pinTop) {
+  std::vector<Node*> chain;
+  for (int i = 0; i < links; ++i) {
+    Node* n = world.createNode("Link" + std::to_string(i));
+    n->transform().setPosition({0, 6.0f - 1.0f * i, 0});
+    auto* cap = n->add<CapsuleCollider>();
+    cap->radius = 0.15f;
+    cap->height = 0.9f;
+    auto* rb = n->add<RigidBody>();
+    rb->mass = 2.0f;
+    if (i > 0 || pinTop) {
+      auto* j = n->add<Joint>();
+      j->type = type;
+      j->anchor = {0, 0.5f, 0};
+      j->axis = {1, 0, 0};
+      j->swingLimit = 60.0f;
+      if (i > 0) j->connectedBody = chain.back()->get<RigidBody>();
+    }
+    chain.push_back(n);
+  }
+  (void)t;
+  return chain;
+}
+}  // namespace
+
+TEST_F(PhysicsTest, ARagdollChainFallsAndStaysJoined) {
+  ground();
+  auto chain = makeChain(*this, world, 4, JointType::Cone, false);
+  chain[2]->get<RigidBody>()->addForce({3, 0, 0}, ForceMode::VelocityChange);  // so it folds
+  steps(1);
+  for (size_t i = 1; i < chain.size(); ++i) EXPECT_TRUE(chain[i]->get<Joint>()->isConnected());
+  steps(250);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    Vector3 p = chain[i]->transform().position();
+    EXPECT_LT(p.y, 1.0f) << "link " << i << " came down";
+    EXPECT_GT(p.y, 0.0f) << "link " << i << " stays above the ground";
+    if (i > 0) {
+      // Each link's top stays at its parent's bottom.
+      Vector3 top = chain[i]->transform().transformPoint({0, 0.5f, 0});
+      Vector3 parentBottom = chain[i - 1]->transform().transformPoint({0, -0.5f, 0});
+      EXPECT_LT(Vector3::distance(top, parentBottom), 0.05f) << "joint " << i;
+    }
+  }
+}
+
+TEST_F(PhysicsTest, AHingedChainHangsFromTheWorld) {
+  auto chain = makeChain(*this, world, 3, JointType::Hinge, true);
+  chain[2]->get<RigidBody>()->setVelocity({0, 0, 4});  // swing it about the hinges' x axis
+  float swing = 0;
+  for (int i = 0; i < 200; ++i) {
+    steps(1);
+    swing = std::max(swing, std::fabs(chain[2]->transform().position().z));
+  }
+  EXPECT_GT(swing, 0.3f);
+  Vector3 pin{0, 6.5f, 0};
+  Vector3 top = chain[0]->transform().transformPoint({0, 0.5f, 0});
+  EXPECT_LT(Vector3::distance(top, pin), 0.05f);
+  // A hinge about x keeps the chain in the y-z plane.
+  for (Node* n : chain) EXPECT_NEAR(n->transform().position().x, 0.0f, 0.01f);
+  // Still hanging in one piece: the lowest link within the chain's length of the pin.
+  EXPECT_LT(Vector3::distance(chain[2]->transform().position(), pin), 2.55f);
+}

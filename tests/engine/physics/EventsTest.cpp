@@ -1,0 +1,206 @@
+// Trigger and contact notifications over fixed steps.
+#include "PhysicsFixture.h"
+#include "engine/core/Log.h"
+
+using namespace engine;
+using physics_test::EventLog;
+using physics_test::PhysicsTest;
+
+namespace {
+// Moves its node along x by a fixed amount every fixed step, as code would.
+class Slider : public Component {
+  BR_COMPONENT(Slider)
+ public:
+  float perStep = 0.1f;
+  void onFixedStep() override { transform().translate({perStep, 0, 0}, Space::World); }
+};
+BR_DESCRIBE(Slider) {}
+
+class Thrower : public Component {
+  BR_COMPONENT(Thrower)
+ public:
+  void onTriggerEnter(Collider&) override { throw std::runtime_error("boom"); }
+};
+BR_DESCRIBE(Thrower) {}
+
+class DisableOnEnter : public Component {
+  BR_COMPONENT(DisableOnEnter)
+ public:
+  void onTriggerEnter(Collider& other) override { other.setEnabled(false); }
+};
+BR_DESCRIBE(DisableOnEnter) {}
+
+// A kinematic trigger ball that slides along x through a static box.
+struct Sweep {
+  Node* ball;
+  Node* wall;
+  EventLog* ballLog;
+  EventLog* wallLog;
+};
+}  // namespace
+
+class TriggerTest : public PhysicsTest {
+ protected:
+  Sweep sweep(bool ballIsTrigger = true) {
+    Sweep s;
+    s.wall = box("Wall", {0, 0, 0}, {1, 1, 1});
+    s.wallLog = s.wall->add<EventLog>();
+    s.ball = sphere("Ball", {-1.07f, 0, 0}, 0.25f);
+    s.ball->get<Collider>()->isTrigger = ballIsTrigger;
+    auto* rb = body(s.ball);
+    rb->isKinematic = true;
+    s.ball->add<Slider>();
+    s.ballLog = s.ball->add<EventLog>();
+    return s;
+  }
+};
+
+TEST_F(TriggerTest, EnterStayExitInOrderOverFixedSteps) {
+  Sweep s = sweep();
+  steps(25);
+  // The ball (x from -1.07 in steps of 0.1, radius 0.25) touches the box (x in [-0.5, 0.5])
+  // from the step where its centre passes -0.75 until it passes 0.75.
+  std::vector<std::string> expect;
+  for (int i = 0; i < 25; ++i) {
+    float x = -1.07f + 0.1f * (i + 1);  // moved in onFixedStep before the physics step
+    bool touching = x + 0.25f >= -0.5f && x - 0.25f <= 0.5f;
+    float prevX = x - 0.1f;
+    bool touchedBefore = i > 0 && prevX + 0.25f >= -0.5f && prevX - 0.25f <= 0.5f;
+    std::string at = "@" + std::to_string(i);
+    if (touching && !touchedBefore) expect.push_back("enter:Wall" + at);
+    if (touching && touchedBefore) expect.push_back("stay:Wall" + at);
+    if (!touching && touchedBefore) expect.push_back("exit:Wall" + at);
+  }
+  EXPECT_EQ(s.ballLog->lines, expect);
+  // The box's side hears the same story about the ball.
+  ASSERT_EQ(s.wallLog->lines.size(), expect.size());
+  EXPECT_EQ(s.wallLog->lines.front().substr(0, 11), "enter:Ball@");
+  EXPECT_EQ(s.wallLog->lines.back().substr(0, 10), "exit:Ball@");
+  EXPECT_EQ(s.ballLog->count("enter"), 1);
+  EXPECT_EQ(s.ballLog->count("exit"), 1);
+  EXPECT_EQ(s.ballLog->count("cstay") + s.ballLog->count("center"), 0);
+}
+
+TEST_F(TriggerTest, TimeScaleZeroFreezesPhysicsAndItsNotifications) {
+  Sweep s = sweep();
+  steps(6);  // inside the box by now
+  ASSERT_EQ(s.ballLog->count("enter"), 1);
+  size_t before = s.ballLog->lines.size();
+  Vector3 pos = s.ball->transform().position();
+  world.time().timeScale = 0.0f;
+  frames(120);
+  EXPECT_EQ(s.ballLog->lines.size(), before);
+  EXPECT_EQ(s.ball->transform().position(), pos);
+  world.time().timeScale = 1.0f;
+  steps(1);
+  EXPECT_EQ(s.ballLog->lines.size(), before + 1);
+  EXPECT_EQ(s.ballLog->lines.back().substr(0, 5), "stay:");
+}
+
+TEST_F(TriggerTest, AColliderThatGoesAwayEndsItsOverlaps) {
+  Sweep s = sweep();
+  steps(6);
+  ASSERT_EQ(s.wallLog->count("enter"), 1);
+  s.ball->get<Collider>()->setEnabled(false);
+  ASSERT_EQ(s.wallLog->count("exit"), 1);
+  EXPECT_EQ(s.wallLog->lines.back().substr(0, 10), "exit:Ball@");
+  steps(3);
+  EXPECT_EQ(s.wallLog->count("stay"), s.ballLog->count("stay"));
+  EXPECT_EQ(s.wallLog->lines.back().substr(0, 10), "exit:Ball@");
+  // Destroyed objects leave the same way.
+  s.ball->get<Collider>()->setEnabled(true);
+  steps(1);
+  ASSERT_EQ(s.wallLog->count("enter"), 2);
+  world.destroy(s.ball);
+  frames(1, 0.001f);
+  EXPECT_EQ(s.wallLog->count("exit"), 2);
+}
+
+TEST_F(TriggerTest, CallbacksThatDisableOrThrowDoNotBreakTheStep) {
+  Sweep s = sweep();
+  s.wall->add<Thrower>();
+  s.wall->add<DisableOnEnter>();
+  steps(8);
+  EXPECT_TRUE(log.contains("Exception in Wall (Thrower).onTriggerEnter: boom"));
+  // The ball was switched off on entering: it entered and left once, and nothing more came.
+  EXPECT_EQ(s.ballLog->count("enter"), 1);
+  EXPECT_EQ(s.wallLog->count("exit"), 1);
+  EXPECT_EQ(s.wallLog->count("stay"), 0);
+}
+
+TEST_F(PhysicsTest, StaticThingsDoNotTriggerEachOther) {
+  Node* a = box("A", {0, 0, 0}, {1, 1, 1});
+  a->get<Collider>()->isTrigger = true;
+  auto* la = a->add<EventLog>();
+  box("B", {0.2f, 0, 0}, {1, 1, 1});
+  steps(5);
+  EXPECT_TRUE(la->lines.empty());
+}
+
+TEST_F(PhysicsTest, TriggersOnAChildReportToTheBodysNodeToo) {
+  Node* root = world.createNode("Root");
+  auto* rootLog = root->add<EventLog>();
+  auto* rb = body(root);
+  rb->isKinematic = true;
+  Node* child = box("Sensor", {0, 0, 0}, {1, 1, 1}, 0, root);
+  child->get<Collider>()->isTrigger = true;
+  auto* childLog = child->add<EventLog>();
+  box("Post", {0.8f, 0, 0}, {1, 1, 1});
+  steps(2);
+  EXPECT_EQ(rootLog->count("enter:Post"), 1);
+  EXPECT_EQ(childLog->count("enter:Post"), 1);
+  EXPECT_EQ(rootLog->count("stay:Post"), 1);
+}
+
+TEST_F(PhysicsTest, ContactsReportImpactSpeedNormalAndPoints) {
+  ground();
+  auto* groundLog = world.find("Ground")->add<EventLog>();
+  Node* crate = box("Crate", {0, 2.5f, 0}, {1, 1, 1});
+  body(crate);
+  auto* crateLog = crate->add<EventLog>();
+  steps(150);
+  ASSERT_GE(crateLog->count("center:Ground"), 1);
+  ASSERT_FALSE(crateLog->contacts.empty());
+  const Contact& c = crateLog->contacts.front();
+  EXPECT_EQ(c.thisCollider, crate->get<Collider>());
+  EXPECT_EQ(c.collider->name(), "Ground");
+  EXPECT_EQ(c.body, nullptr);
+  // Dropped from 2 m: about 6.3 m/s at impact, the ground coming up at the crate.
+  EXPECT_NEAR(c.relativeVelocity.y, std::sqrt(2 * 9.81f * 2.0f), 0.5f);
+  ASSERT_GT(c.pointCount, 0);
+  EXPECT_NEAR(c.points[0].normal.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(c.points[0].point.y, 0.0f, 0.05f);
+  EXPECT_GT(c.impulse.y, 0.0f);
+  // The ground sees it from below.
+  ASSERT_FALSE(groundLog->contacts.empty());
+  EXPECT_NEAR(groundLog->contacts.front().points[0].normal.y, -1.0f, 1e-3f);
+  EXPECT_EQ(groundLog->contacts.front().body, crate->get<RigidBody>());
+  // Resting: it stays in contact, every step.
+  size_t stays = crateLog->count("cstay");
+  steps(10);
+  EXPECT_EQ(crateLog->count("cstay"), static_cast<int>(stays) + 10);
+  EXPECT_EQ(crateLog->count("cexit"), 0);
+  // Lifted away by code: the contact ends.
+  crate->transform().setPosition({0, 5, 0});
+  steps(2);
+  EXPECT_EQ(crateLog->count("cexit"), 1);
+}
+
+TEST_F(PhysicsTest, LayerMatrixLetsBodiesPassThrough) {
+  Node* floor = box("Floor", {0, -0.5f, 0}, {10, 1, 10}, 9);
+  Node* crate = box("Crate", {0, 1, 0}, {1, 1, 1}, 8);
+  body(crate);
+  physics().setLayerCollision(8, 9, false);
+  EXPECT_FALSE(physics().layersCollide(9, 8));
+  EXPECT_EQ(physics().collisionMask(8) & (1 << 9), 0);
+  steps(60);
+  EXPECT_LT(crate->transform().position().y, -2.0f);
+  // Queries still see the floor: the matrix is about bodies touching.
+  EXPECT_TRUE(physics().raycast({0, 5, 0}, {0, -1, 0}, 10.0f, 1 << 9));
+  (void)floor;
+  physics().setLayerCollision(8, 9, true);
+  crate->transform().setPosition({0, 1, 0});
+  crate->get<RigidBody>()->setVelocity({});
+  steps(60);
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
+}
