@@ -161,6 +161,8 @@ struct Impl {
   std::vector<std::unique_ptr<JointState>> joints;
   std::vector<BodyState*> bodyOrder;  // parents before children, for writing poses back
   bool orderDirty = true;
+  // Something waits in flush(); queries skip it entirely otherwise.
+  bool dirty = true;
   bool jointsDirty = false;
   bool readdAll = false;
   std::vector<ColliderState*> unbound;  // colliders waiting to find their body

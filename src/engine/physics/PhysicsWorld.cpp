@@ -211,6 +211,7 @@ void Impl::addCollider(Collider& c) {
   cs->slot = colliders.size();
   c.state_ = cs.get();
   unbound.push_back(cs.get());
+  dirty = true;
   colliders.push_back(std::move(cs));
 }
 
@@ -260,14 +261,14 @@ void Impl::addBody(RigidBody& rb) {
   BodyState* raw = b.get();
   bodies.push_back(std::move(b));
   orderDirty = true;
-  jointsDirty = true;
+  jointsDirty = dirty = true;
   // Colliders below this node now move with it.
   for (Collider* c : rb.node().getAllInChildren<Collider>(true))
     if (c->state_ && !c->state_->isMover()) {
       unbind(*c->state_);
       if (std::find(unbound.begin(), unbound.end(), c->state_) == unbound.end()) unbound.push_back(c->state_);
     }
-  raw->compoundDirty = true;
+  raw->compoundDirty = dirty = true;
 }
 
 void Impl::removeBody(RigidBody& rb) {
@@ -277,7 +278,7 @@ void Impl::removeBody(RigidBody& rb) {
   rb.angularVelocity_ = fromBt(b->rigid->getAngularVelocity()) * kRad2Deg;
   for (auto& j : joints)
     if (j->a == b || j->b == b) destroyJointConstraint(*j);
-  jointsDirty = true;
+  jointsDirty = dirty = true;
   removeBodyFromWorld(*b);
   std::vector<ColliderState*> members = b->children;
   members.insert(members.end(), b->lone.begin(), b->lone.end());
@@ -307,7 +308,7 @@ void Impl::addJoint(Joint& j) {
   js->owner = &j;
   j.state_ = js.get();
   joints.push_back(std::move(js));
-  jointsDirty = true;
+  jointsDirty = dirty = true;
 }
 
 void Impl::removeJoint(Joint& j) {
@@ -346,7 +347,7 @@ void Impl::bind(ColliderState& cs) {
   if (cs.body && solid) {
     cs.solidInCompound = true;
     cs.body->children.push_back(&cs);
-    cs.body->compoundDirty = true;
+    cs.body->compoundDirty = dirty = true;
     return;
   }
   if (cs.body) {
@@ -533,7 +534,7 @@ btTransform Impl::bodyWorld(const BodyState& b) const {
 void Impl::rebuildCompound(BodyState& b) {
   for (auto& j : joints)
     if (j->a == &b || j->b == &b) destroyJointConstraint(*j);
-  jointsDirty = true;
+  jointsDirty = dirty = true;
   bool wasIn = b.inWorld;
   if (wasIn) removeBodyFromWorld(b);
 
@@ -743,6 +744,7 @@ void Impl::updateJoints() {
 
 // ---- keeping Bullet in step with the nodes ----
 void Impl::flush() {
+  if (!dirty) return;
   if (readdAll) {
     // The layer matrix changed: every pair is judged again.
     readdAll = false;
@@ -768,6 +770,7 @@ void Impl::flush() {
   for (auto& b : bodies)
     if (b->compoundDirty || !b->inWorld) rebuildCompound(*b);
   if (jointsDirty) updateJoints();
+  dirty = false;
 }
 
 void Impl::sortBodies() {
@@ -881,7 +884,7 @@ void Impl::syncTransforms() {
           btTransform w = colliderWorld(cs);
           Vector3 rp = inv * (fromBt(w.getOrigin()) - bt.position());
           Quaternion rr = inv * fromBt(w.getRotation());
-          if (!(rp == cs.relPos) || !(rr == cs.relRot)) cs.body->compoundDirty = true;
+          if (!(rp == cs.relPos) || !(rr == cs.relRot)) cs.body->compoundDirty = dirty = true;
           cs.lastPos = t.position();
           cs.lastRot = t.rotation();
         }
@@ -1432,7 +1435,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   };
   set(a, b);
   set(b, a);
-  impl_->readdAll = true;
+  impl_->readdAll = impl_->dirty = true;
 }
 
 bool PhysicsWorld::layersCollide(int a, int b) const {
