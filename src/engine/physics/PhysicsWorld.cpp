@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Console.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -1641,5 +1642,33 @@ void PhysicsWorld::step(float dt) {
 int PhysicsWorld::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() { return &impl_->dyn; }
+
+// Console: "raycast OX OY OZ DX DY DZ [MAX]" names what a ray from the live world hits.
+namespace {
+[[maybe_unused]] const bool raycastCommand = [] {
+  Console::addCommand("raycast", "OX OY OZ DX DY DZ [MAX]",
+                      [](Console& c, const std::vector<std::string>& a, std::string& error) {
+                        if (a.size() < 7) {
+                          error = "usage: raycast OX OY OZ DX DY DZ [MAX]";
+                          return false;
+                        }
+                        float v[7] = {0, 0, 0, 0, 0, 0, PhysicsWorld::kInfinity};
+                        for (size_t i = 1; i < a.size() && i <= 7; ++i)
+                          if (!FieldTraits<float>::parse(v[i - 1], a[i])) {
+                            error = "not a number: " + a[i];
+                            return false;
+                          }
+                        RaycastHit hit;
+                        auto& pw = c.world().service<PhysicsWorld>();
+                        if (!pw.raycast({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, hit, v[6], layermask::kAll))
+                          c.print("raycast: no hit");
+                        else
+                          c.print("raycast: " + hit.node()->path() + " (" + hit.collider->typeInfo().name + ") at " +
+                                  toString(hit.point) + " distance " + formatFloat(hit.distance));
+                        return true;
+                      });
+  return true;
+}();
+}  // namespace
 
 }  // namespace engine
