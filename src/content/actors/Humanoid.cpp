@@ -256,8 +256,9 @@ Node* buildHumanoid(World& w, Node* into, const HumanoidLook& look, GraphRef gra
     addLimb(w, shoulder, {0.14f * x, 0, 0}, 0.06f, shirt);
     addLimb(w, upperArm, {0, -0.29f, 0}, 0.055f, shirt);
     addLimb(w, forearm, {0, -0.26f, 0}, 0.045f, skin);
-    addBlock(w, hand, {0, -0.05f, 0}, {0.035f, 0.09f, 0.08f}, skin);
-    // Fingers: three bones each, hanging from the hand; the palm faces the body.
+    addBlock(w, hand, {0, -0.07f, 0}, {0.035f, 0.15f, 0.08f}, skin);
+    // Fingers: three bones each, hanging from the hand, the palm to the body. A centimetre
+    // across, they are not drawn: the hand's block stands for them on screen.
     struct Finger {
       Bone first;
       Vector3 base;
@@ -272,10 +273,7 @@ Node* buildHumanoid(World& w, Node* into, const HumanoidLook& look, GraphRef gra
     for (const Finger& f : fingers) {
       Node* f1 = bone(f.first, hand, f.base);
       Node* f2 = bone(static_cast<Bone>(static_cast<int>(f.first) + 1), f1, {0, -0.035f, 0});
-      Node* f3 = bone(static_cast<Bone>(static_cast<int>(f.first) + 2), f2, {0, -0.025f, 0});
-      addLimb(w, f1, {0, -0.035f, 0}, 0.009f, skin);
-      addLimb(w, f2, {0, -0.025f, 0}, 0.008f, skin);
-      addLimb(w, f3, {0, -0.02f, 0}, 0.007f, skin);
+      bone(static_cast<Bone>(static_cast<int>(f.first) + 2), f2, {0, -0.025f, 0});
     }
 
     Node* upperLeg = bone(pick(Bone::LeftUpperLeg, Bone::RightUpperLeg), hips, {0.1f * x, -0.05f, 0});

@@ -108,6 +108,21 @@ bool AnimClip::sampleRotation(const BoneTrack& t, float time, Quaternion& out) {
   return true;
 }
 
+bool AnimClip::sampleRotationForBlend(const BoneTrack& t, float time, Quaternion& out) {
+  size_t i;
+  float f;
+  if (!segment(t.rotationTimes, time, i, f)) return false;
+  const Quaternion& a = t.rotations[i];
+  if (f <= 0.0f) {
+    out = a;
+    return true;
+  }
+  Quaternion b = t.rotations[i + 1];
+  if (Quaternion::dot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
+  out = Quaternion{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
+  return true;
+}
+
 bool AnimClip::samplePosition(const BoneTrack& t, float time, Vector3& out) {
   size_t i;
   float f;

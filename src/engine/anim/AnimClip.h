@@ -61,6 +61,8 @@ class AnimClip : public Asset {
 
   // Values at a time of the clip (clamped to the keys). False when the track has no such keys.
   static bool sampleRotation(const BoneTrack& t, float time, Quaternion& out);
+  // The same, left unnormalised between keys: for sums that are normalised at the end.
+  static bool sampleRotationForBlend(const BoneTrack& t, float time, Quaternion& out);
   static bool samplePosition(const BoneTrack& t, float time, Vector3& out);
   static float sampleCurve(const CurveTrack& c, float time);
 

@@ -760,7 +760,7 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
       Slot& sl = slots_[static_cast<size_t>(si)];
       if (!(sl.layerMask & bit)) continue;
       Quaternion q;
-      if (AnimClip::sampleRotation(tracks[k], t, q)) {
+      if (AnimClip::sampleRotationForBlend(tracks[k], t, q)) {
         // Keep every contribution on the same side as the pose so the sum does not cancel.
         if (Quaternion::dot(q, sl.rot) < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
         sl.accRot[0] += q.x * w;
@@ -795,6 +795,9 @@ void AnimController::evaluatePose() {
   for (Slot& s : slots_) {
     s.pos = s.bindPos;
     s.rot = s.bindRot;
+    s.accPos = {};
+    s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
+    s.wPos = s.wRot = 0.0f;
   }
   const auto& defs = graph_->params();
   for (size_t i = 0; i < curveValue_.size(); ++i) curveValue_[i] = defs[i].defaultFloat;
@@ -802,11 +805,6 @@ void AnimController::evaluatePose() {
     LayerRun& lr = layers_[static_cast<size_t>(l)];
     float lw = l == 0 ? 1.0f : lr.weight;
     if (lw <= 0.0f) continue;
-    for (Slot& s : slots_) {
-      s.accPos = {};
-      s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
-      s.wPos = s.wRot = 0.0f;
-    }
     std::fill(curveAcc_.begin(), curveAcc_.end(), 0.0f);
     std::fill(curveWeight_.begin(), curveWeight_.end(), 0.0f);
     if (lr.inTransition) {
@@ -816,14 +814,17 @@ void AnimController::evaluatePose() {
     } else {
       accumulate(l, lr.current, 1.0f);
     }
+    // Only slots in the layer's mask took anything; each is left clear for the next layer.
     std::uint32_t bit = 1u << l;
     for (Slot& s : slots_) {
-      if (!(s.layerMask & bit)) continue;
+      if (!(s.layerMask & bit) || (s.wRot <= 0.0f && s.wPos <= 0.0f)) continue;
       // What the layer animates covers what lies below it by its weight and by how much of the
       // layer's motion animates the bone at all (a fade into a state that leaves the bone alone
       // hands it back gradually).
       if (s.wRot > 0.0f) {
-        Quaternion q = Quaternion{s.accRot[0], s.accRot[1], s.accRot[2], s.accRot[3]}.normalized();
+        float n2 = s.accRot[0] * s.accRot[0] + s.accRot[1] * s.accRot[1] + s.accRot[2] * s.accRot[2] + s.accRot[3] * s.accRot[3];
+        float inv = n2 > 1e-12f ? 1.0f / std::sqrt(n2) : 0.0f;
+        Quaternion q = inv > 0.0f ? Quaternion{s.accRot[0] * inv, s.accRot[1] * inv, s.accRot[2] * inv, s.accRot[3] * inv} : s.rot;
         float c = std::min(s.wRot, 1.0f) * lw;
         s.rot = c >= 0.9999f ? q : nlerp(s.rot, q, c);
       }
@@ -832,6 +833,9 @@ void AnimController::evaluatePose() {
         float c = std::min(s.wPos, 1.0f) * lw;
         s.pos = c >= 0.9999f ? v : Vector3::lerpUnclamped(s.pos, v, c);
       }
+      s.accPos = {};
+      s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
+      s.wPos = s.wRot = 0.0f;
     }
     for (size_t i = 0; i < curveValue_.size(); ++i) {
       if (curveWeight_[i] <= 0.0f) continue;
@@ -841,8 +845,10 @@ void AnimController::evaluatePose() {
   }
   for (Slot& s : slots_) {
     if (!s.node.get()) continue;
+    // Most bones of a rig hold still (fingers, toes): leave what already matches alone.
+    const Quaternion& r = s.t->localRotation();
+    if (r.x != s.rot.x || r.y != s.rot.y || r.z != s.rot.z || r.w != s.rot.w) s.t->setLocalRotation(s.rot);
     s.t->setLocalPosition(s.pos);
-    s.t->setLocalRotation(s.rot);
   }
   for (size_t i = 0; i < curveValue_.size(); ++i)
     if (curveDriven_[i]) params_[i].f = curveValue_[i];
@@ -917,17 +923,44 @@ Vector3 AnimController::bodyPosition() const {
 }
 
 // ---- IK ----
-void AnimController::setIKPosition(Limb l, const Vector3& p) { goals_[static_cast<int>(l)].position = p; }
-void AnimController::setIKRotation(Limb l, const Quaternion& r) { goals_[static_cast<int>(l)].rotation = r.normalized(); }
+void AnimController::setIKPosition(Limb l, const Vector3& p) {
+  Goal& g = goals_[static_cast<int>(l)];
+  g.position = p;
+  g.positionSet = true;
+}
+void AnimController::setIKRotation(Limb l, const Quaternion& r) {
+  Goal& g = goals_[static_cast<int>(l)];
+  g.rotation = r.normalized();
+  g.rotationSet = true;
+}
 void AnimController::setIKPositionWeight(Limb l, float w) { goals_[static_cast<int>(l)].positionWeight = mathf::clamp01(w); }
 void AnimController::setIKRotationWeight(Limb l, float w) { goals_[static_cast<int>(l)].rotationWeight = mathf::clamp01(w); }
-Vector3 AnimController::ikPosition(Limb l) const { return goals_[static_cast<int>(l)].position; }
-Quaternion AnimController::ikRotation(Limb l) const { return goals_[static_cast<int>(l)].rotation; }
+Vector3 AnimController::ikPosition(Limb l) const {
+  const Goal& g = goals_[static_cast<int>(l)];
+  if (g.positionSet) return g.position;
+  Transform* e = boneTransform(limbBones(l).end);
+  return e ? e->position() : g.position;
+}
+Quaternion AnimController::ikRotation(Limb l) const {
+  const Goal& g = goals_[static_cast<int>(l)];
+  if (g.rotationSet) return g.rotation;
+  Transform* e = boneTransform(limbBones(l).end);
+  return e ? e->rotation() : g.rotation;
+}
 float AnimController::ikPositionWeight(Limb l) const { return goals_[static_cast<int>(l)].positionWeight; }
 float AnimController::ikRotationWeight(Limb l) const { return goals_[static_cast<int>(l)].rotationWeight; }
-void AnimController::setIKHintPosition(Joint j, const Vector3& p) { hints_[static_cast<int>(j)].position = p; }
+void AnimController::setIKHintPosition(Joint j, const Vector3& p) {
+  Hint& h = hints_[static_cast<int>(j)];
+  h.position = p;
+  h.positionSet = true;
+}
 void AnimController::setIKHintWeight(Joint j, float w) { hints_[static_cast<int>(j)].weight = mathf::clamp01(w); }
-Vector3 AnimController::ikHintPosition(Joint j) const { return hints_[static_cast<int>(j)].position; }
+Vector3 AnimController::ikHintPosition(Joint j) const {
+  const Hint& h = hints_[static_cast<int>(j)];
+  if (h.positionSet) return h.position;
+  Transform* m = boneTransform(limbBones(static_cast<Limb>(static_cast<int>(j))).middle);
+  return m ? m->position() : h.position;
+}
 float AnimController::ikHintWeight(Joint j) const { return hints_[static_cast<int>(j)].weight; }
 void AnimController::setLookAtPosition(const Vector3& p) { lookAtPoint_ = p; }
 void AnimController::setLookAtWeight(float weight, float body, float head, float eyes, float clamp) {
@@ -948,16 +981,11 @@ void AnimController::setBoneLocalRotation(Bone b, const Quaternion& q) {
 
 void AnimController::resetGoals() {
   for (int i = 0; i < kLimbCount; ++i) {
-    LimbBones lb = limbBones(static_cast<Limb>(i));
     Goal& g = goals_[i];
     g.positionWeight = g.rotationWeight = 0.0f;
-    if (Transform* e = boneTransform(lb.end)) {
-      g.position = e->position();
-      g.rotation = e->rotation();
-    }
-    Hint& h = hints_[i];
-    h.weight = 0.0f;
-    if (Transform* m = boneTransform(lb.middle)) h.position = m->position();
+    g.positionSet = g.rotationSet = false;
+    hints_[i].weight = 0.0f;
+    hints_[i].positionSet = false;
   }
   lookAtWeight_ = 0.0f;
   boneOverrides_.clear();
@@ -997,14 +1025,26 @@ void AnimController::solveIK() {
     LimbBones lb = limbBones(limb);
     Transform *u = boneTransform(lb.upper), *m = boneTransform(lb.middle), *e = boneTransform(lb.end);
     if (!u || !m || !e) continue;
-    if (g.positionWeight > 0.0f) {
-      Vector3 target = Vector3::lerp(e->position(), g.position, g.positionWeight);
+    // A goal never placed in this pass is where the bone already is: nothing to solve.
+    bool solved = false;
+    Quaternion middleWorld;
+    if (g.positionWeight > 0.0f && g.positionSet) {
+      Vector3 target = g.positionWeight >= 1.0f ? g.position : Vector3::lerp(e->position(), g.position, g.positionWeight);
       const Hint& h = hints_[i];
+      bool hinted = h.weight > 0.0f && h.positionSet;
       // Knees open backwards, elbows forwards: about the body's right axis, opposite ways.
       bool leg = limb == Limb::LeftFoot || limb == Limb::RightFoot;
-      ik::solveTwoBone(*u, *m, *e, target, h.weight > 0.0f ? &h.position : nullptr, h.weight, leg ? -right : right);
+      ik::solveTwoBone(*u, *m, *e, target, hinted ? &h.position : nullptr, h.weight, leg ? -right : right, &middleWorld);
+      solved = true;
     }
-    if (g.rotationWeight > 0.0f) e->setRotation(Quaternion::slerp(e->rotation(), g.rotation, g.rotationWeight));
+    if (g.rotationWeight > 0.0f && g.rotationSet) {
+      if (solved && e->parent() == m) {
+        Quaternion endWorld = middleWorld * e->localRotation();
+        e->setLocalRotation(Quaternion::inverse(middleWorld) * Quaternion::slerp(endWorld, g.rotation, g.rotationWeight));
+      } else {
+        e->setRotation(Quaternion::slerp(e->rotation(), g.rotation, g.rotationWeight));
+      }
+    }
   }
   for (const auto& [bone, rot] : boneOverrides_)
     if (Transform* t = boneTransform(static_cast<Bone>(bone))) t->setLocalRotation(rot);

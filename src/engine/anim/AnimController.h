@@ -190,14 +190,18 @@ class AnimController : public Component {
     ClipRef clip;
     int index;
   };
+  // Until a pass sets them, goals and hints stand where the animation put the bones; that is
+  // looked up only when asked, since most passes never ask.
   struct Goal {
     Vector3 position;
     Quaternion rotation;
     float positionWeight = 0.0f, rotationWeight = 0.0f;
+    bool positionSet = false, rotationSet = false;
   };
   struct Hint {
     Vector3 position;
     float weight = 0.0f;
+    bool positionSet = false;
   };
 
   void resetRuntime();

@@ -9,8 +9,9 @@ namespace engine::ik {
 // points at the target; too close, it folds as far as its bones allow. With a hint, the middle
 // joint (elbow, knee) turns towards the hint by hintWeight. bendAxis is used when the limb is
 // straight and so has no bend plane of its own: a positive turn about it opens the joint.
+// middleWorldRotation, when given, receives the middle bone's new world rotation.
 void solveTwoBone(Transform& upper, Transform& middle, Transform& end, const Vector3& target, const Vector3* hint,
-                  float hintWeight, const Vector3& bendAxis);
+                  float hintWeight, const Vector3& bendAxis, Quaternion* middleWorldRotation = nullptr);
 
 struct LookAtBones {
   Transform* body[3] = {nullptr, nullptr, nullptr};  // spine, chest, upper chest; missing ones are null
