@@ -55,7 +55,8 @@ TEST_P(ServiceLabel, MainMenuNamesItsServiceButtonByTheHostsText) {
 INSTANTIATE_TEST_SUITE_P(Texts, ServiceLabel,
                          ::testing::Values(InitRow{false, "", "联系客服"}, InitRow{true, "1", "联系客服"},
                                            InitRow{true, "0", "更多精彩"}, InitRow{true, "00", "联系客服"},
-                                           InitRow{true, "", "联系客服"}));
+                                           InitRow{true, "", "联系客服"}),
+                         [](const auto& info) { return info.param.set ? "Init_" + game_test::rowName(info.param.init) : std::string("Absent"); });
 
 struct MenuRow {
   const char* button;
@@ -73,7 +74,8 @@ TEST_P(MenuServices, ServiceButtonsCallTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, MenuServices,
                          ::testing::Values(MenuRow{"KeFu", "KeFu"}, MenuRow{"YinSi", "YinSi"},
-                                           MenuRow{"ZembaZhuXiao", "ZhuXiao"}));
+                                           MenuRow{"ZembaZhuXiao", "ZhuXiao"}),
+                         [](const auto& info) { return std::string(info.param.button); });
 
 TEST_F(GameTest, MainMenuStartOpensTheShop) {
   auto* menu = world.createNode("MainMenu")->add<MainMenu>();
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AccessRow{0, {false, false, false, false, false}}, AccessRow{2, {true, true, false, false, false}},
                       AccessRow{5, {true, true, true, true, true}}, AccessRow{7, {true, true, true, true, true}},
                       // A hand-edited negative count opens nothing.
-                      AccessRow{-3, {false, false, false, false, false}}));
+                      AccessRow{-3, {false, false, false, false, false}}),
+                         [](const auto& info) { return "Access" + game_test::rowName(std::to_string(info.param.levelAcess)); });
 
 TEST_F(LevelSelectTest, TheFirstChoiceEverOpensTheStoryWhoseButtonStartsLevelZero) {
   build();

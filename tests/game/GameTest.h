@@ -1,5 +1,6 @@
 #pragma once
 // A headless world with the test host attached, for the game's own scripts.
+#include <cctype>
 #include <string>
 
 #include "engine/host/HostBridge.h"
@@ -8,6 +9,20 @@
 #include "support/TestWorld.h"
 
 namespace game_test {
+
+// A test-name piece from table data: letters and digits kept, "-" read as "minus", the rest "_".
+inline std::string rowName(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c))
+      out += static_cast<char>(c);
+    else if (c == '-')
+      out += "minus";
+    else
+      out += '_';
+  }
+  return out.empty() ? "empty" : out;
+}
 
 class GameTest : public testing_support::WorldTest {
  protected:

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(EightMethods, HostCalls,
                          ::testing::Values(HostCallCase{"InitInter", "初始化接口"}, HostCallCase{"ChaPing", "一个普通的插屏"},
                                            HostCallCase{"OnPanelCha", "暂停插屏"}, HostCallCase{"GameVideo", "视频广告"},
                                            HostCallCase{"KeFu", "联系客服或者更多精彩"}, HostCallCase{"YinSi", "隐私政策"},
-                                           HostCallCase{"ZhuXiao", "注销"}, HostCallCase{"QuitM", "退出"}));
+                                           HostCallCase{"ZhuXiao", "注销"}, HostCallCase{"QuitM", "退出"}),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 TEST_F(HostControllerTest, AFailedCallReachesTheCaller) {
   host->fail("GameVideo");

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Any other number leaves everything as the scene set it.
         LevelRow{-1, nullptr, kSceneHealth, kSceneSpeed, true, false, kSceneDogMin, kSceneDogMax, kSceneFlyMin, kSceneFlyMax},
         LevelRow{6, nullptr, kSceneHealth, kSceneSpeed, true, false, kSceneDogMin, kSceneDogMax, kSceneFlyMin, kSceneFlyMax},
-        LevelRow{99, nullptr, kSceneHealth, kSceneSpeed, true, false, kSceneDogMin, kSceneDogMax, kSceneFlyMin, kSceneFlyMax}));
+        LevelRow{99, nullptr, kSceneHealth, kSceneSpeed, true, false, kSceneDogMin, kSceneDogMax, kSceneFlyMin, kSceneFlyMax}),
+                         [](const auto& info) { return "Level" + game_test::rowName(std::to_string(info.param.level)); });
 
 TEST_F(LevelManagerTest, BoughtWeaponsJoinTheStartingWeaponAndTheGrenade) {
   world.store().setInt("Weapon02", 1);
@@ -190,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Times, WinBonus,
                          ::testing::Values(BonusRow{0.0f, "+2000", 2000}, BonusRow{29.9f, "+2000", 2000},
                                            BonusRow{30.0f, "+1000", 1000}, BonusRow{59.5f, "+1000", 1000},
                                            BonusRow{60.0f, "+500", 500}, BonusRow{119.0f, "+500", 500},
-                                           BonusRow{120.0f, "+100", 100}, BonusRow{5000.0f, "+100", 100}));
+                                           BonusRow{120.0f, "+100", 100}, BonusRow{5000.0f, "+100", 100}),
+                         [](const auto& info) { return "At" + game_test::rowName(engine::formatFloat(info.param.seconds)) + "s"; });
 
 struct FirstWinRow {
   int level;
@@ -224,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, FirstWin,
                                            FirstWinRow{2, 0, "level03only", 1}, FirstWinRow{3, 0, "level04only", 1},
                                            FirstWinRow{4, 0, "level05only", 1}, FirstWinRow{2, 1, "level03only", 0},
                                            FirstWinRow{5, 0, nullptr, 0}, FirstWinRow{7, 0, nullptr, 0},
-                                           FirstWinRow{-2, 0, nullptr, 0}));
+                                           FirstWinRow{-2, 0, nullptr, 0}),
+                         [](const auto& info) {
+                           return "Level" + game_test::rowName(std::to_string(info.param.level)) +
+                                  (info.param.flagBefore ? "_WonBefore" : "");
+                         });
 
 TEST_F(LevelManagerTest, ASecondWinPaysAgainButUnlocksNothingMore) {
   Level l = running(2);
@@ -363,6 +369,7 @@ TEST_P(LevelExits, EachWayOutRestoresTimeAndLoadsItsScene) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, LevelExits,
                          ::testing::Values(ExitRow{"Restart", nullptr}, ExitRow{"Main_BTN", "MainMenu"},
-                                           ExitRow{"jixu", "WeaponSelect"}));
+                                           ExitRow{"jixu", "WeaponSelect"}),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST_P(ProgressKeys, PropertyReadsAndWritesItsOwnKeyStraightThrough) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKeys, ProgressKeys, ::testing::ValuesIn(kKeys));
+INSTANTIATE_TEST_SUITE_P(AllKeys, ProgressKeys, ::testing::ValuesIn(kKeys),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ProgressStoreTest, ReadModifyWriteReadsAsPlainCode) {
   SavaDataMgr& save = SavaDataMgr::Instance();

@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelRow{{1, 0, 1, 0, 0}, {"已经获取", "1500解锁", "已经获取", "4000解锁", "6000解锁"}},
                       LabelRow{{1, 1, 1, 1, 1}, {"已经获取", "已经获取", "已经获取", "已经获取", "已经获取"}},
                       // Only 1 means owned; a hand-edited 2 or -1 is for sale again.
-                      LabelRow{{2, -1, 0, 0, 0}, {"800解锁", "1500解锁", "2500解锁", "4000解锁", "6000解锁"}}));
+                      LabelRow{{2, -1, 0, 0, 0}, {"800解锁", "1500解锁", "2500解锁", "4000解锁", "6000解锁"}}),
+                         [](const auto& info) {
+                           std::string n = "Flags";
+                           for (int f : info.param.flags) n += "_" + game_test::rowName(std::to_string(f));
+                           return n;
+                         });
 
 TEST_F(WeaponShopTest, CoinsExactlyEqualToThePriceBuyTheWeapon) {
   world.store().setInt("Coin", 2500);
@@ -139,6 +144,7 @@ TEST_P(ShopExits, BackAndGoOnLoadTheirScenes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ShopExits,
-                         ::testing::Values(LeaveRow{"Back_btn", "MainMenu"}, LeaveRow{"GoOn", "LevelSelect"}));
+                         ::testing::Values(LeaveRow{"Back_btn", "MainMenu"}, LeaveRow{"GoOn", "LevelSelect"}),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 }  // namespace

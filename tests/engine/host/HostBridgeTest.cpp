@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, DesktopCards,
                                            CardCase{"KeFu", DesktopHost::CardKind::Page, "联系客服"},
                                            CardCase{"YinSi", DesktopHost::CardKind::Page, "隐私政策"},
                                            CardCase{"ZhuXiao", DesktopHost::CardKind::Confirm, "注销"},
-                                           CardCase{"QuitM", DesktopHost::CardKind::Confirm, "退出"}));
+                                           CardCase{"QuitM", DesktopHost::CardKind::Confirm, "退出"}),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 TEST_F(HostBridgeTest, DesktopRejectsMethodsItDoesNotKnow) {
   attachDesktopHost();
