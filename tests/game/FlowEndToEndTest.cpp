@@ -182,6 +182,16 @@ TEST_F(FlowEndToEnd, BadInputIsAnErrorLineOrLeavesTheSceneAsAuthored) {
     EXPECT_EQ(r.output.find(levelLine), std::string::npos) << levelLine;
 }
 
+TEST_F(FlowEndToEnd, TheDesktopHostsStartUpTextNamesTheServiceButton) {
+  auto r = run(
+      "frames 125\n"
+      "prefs get init\n"
+      "get Canvas/Services/ServiceButton/Text Text text\n",
+      "desktop --host-init 0");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  expectInOrder(r.output, {"host: answer Splash.InitCallback \"0\"", "init = 0", "Text text = 更多精彩"});
+}
+
 TEST_F(FlowEndToEnd, AFailingHostNeverStopsTheGame) {
   auto r = run(
       "host fail all\n"
