@@ -100,7 +100,6 @@ struct MoveContext {
   ColliderState& cs;
   const btCapsuleShape& shape;
   QueryFilter filter;
-  float skin;
   float cosLimit;
   float halfCylinder;
   CollisionFlags flags = CollisionFlags::None;
@@ -258,7 +257,7 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   btCapsuleShape grown(shape.getRadius() + skin, 2.0f * shape.getHalfHeight());
 
   MoveContext ctx{im, cs, grown, im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
-                  skin, std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
+                  std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
                   shape.getHalfHeight()};
   ctx.filter.ignore = cs.object.get();
   ctx.filter.ignoreSubtree = &node();
