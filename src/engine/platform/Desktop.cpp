@@ -79,7 +79,6 @@ bool Desktop::open(const DesktopOptions& o, std::string& error) {
   if (!gui_->init(error)) return false;
   overlay_ = std::make_unique<ConsoleOverlay>(*gui_);
   target_ = std::make_unique<FrameTarget>();
-  if (!target_->resize(window_->width(), window_->height(), error)) return false;
   renderer_ = std::make_unique<SceneRenderer>();
   if (!renderer_->init(error)) return false;
   painter_ = std::make_unique<UiPainter>(*gui_);
@@ -184,21 +183,16 @@ void Desktop::applyDisplaySettings() {
 }
 
 void Desktop::render() {
-  std::string error;
   int w = window_->width(), h = window_->height();
-  if (!target_->resize(w, h, error)) {
-    Log::error("renderer: " + error);
-    return;
-  }
-  renderer_->render(world_, target_->framebuffer(), w, h);
-
-  target_->bind();
+  // Straight into the window: one scene per frame keeps a software rasteriser's threads busy
+  // instead of waiting at every change of target.
+  renderer_->render(world_, 0, w, h);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gui_->beginFrame(w, h, world_.time().unscaledDelta);
   painter_->paint(world_, gui_->background(), w, h);
   overlay_->draw();
-  gui_->endFrameDrawBackground();
-
-  target_->copyToWindow(w, h);
+  gui_->endFrame();
+  gui_->drawBackground();
   gui_->drawOverlay();
   window_->swap();
 }
@@ -249,13 +243,21 @@ void Desktop::run() {
 SceneRenderer::Stats Desktop::renderStats() const { return renderer_ ? renderer_->stats() : SceneRenderer::Stats{}; }
 
 bool Desktop::screenshot(const std::string& path, std::string& error) {
-  if (!opened_ || target_->width() == 0) {
-    error = "no frame drawn yet";
+  if (!opened_) {
+    error = "no window";
     return false;
   }
   if (framesRun_ == 0) frame();
+  // The window's back buffer is gone after the swap, so the last frame is drawn again into our
+  // own buffer: the same world state and the same UI draw lists, without the console overlay.
+  int w = window_->width(), h = window_->height();
+  if (!target_->resize(w, h, error)) return false;
+  renderer_->render(world_, target_->framebuffer(), w, h);
+  target_->bind();
+  gui_->drawBackground();
   std::vector<std::uint8_t> pixels;
   target_->readPixels(pixels);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   return writePng(path, target_->width(), target_->height(), pixels, error);
 }
 

@@ -45,13 +45,6 @@ bool FrameTarget::resize(int width, int height, std::string& error) {
 
 void FrameTarget::bind() const { gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_); }
 
-void FrameTarget::copyToWindow(int windowWidth, int windowHeight) const {
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 void FrameTarget::readPixels(std::vector<std::uint8_t>& rgba) const {
   rgba.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
   if (rgba.empty()) return;

@@ -1,7 +1,6 @@
 #pragma once
-// The frame is drawn into our own colour and depth buffers and then copied to the window, so a
-// screenshot can read the last finished frame at any time (the window's back buffer is gone
-// after the swap) and without the console overlay, which is drawn on the window only.
+// Our own colour and depth buffers: screenshots draw the last frame again into them, since the
+// window's back buffer is gone after the swap, and read the pixels back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +19,6 @@ class FrameTarget {
   // (Re)creates the buffers when the size changed.
   bool resize(int width, int height, std::string& error);
   void bind() const;
-  void copyToWindow(int windowWidth, int windowHeight) const;
   // Rows bottom-up, RGBA, opaque.
   void readPixels(std::vector<std::uint8_t>& rgba) const;
   int width() const { return width_; }

@@ -31,6 +31,7 @@ namespace engine::gl {
   X(PFNGLREADPIXELSPROC, ReadPixels)                                           \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                                           \
   X(PFNGLFINISHPROC, Finish)                                                   \
+  X(PFNGLFLUSHPROC, Flush)                                                     \
   X(PFNGLGENTEXTURESPROC, GenTextures)                                         \
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                   \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                         \

@@ -209,17 +209,20 @@ void GuiLayer::beginFrame(int width, int height, float dt) {
 
 ImDrawList& GuiLayer::background() { return *ImGui::GetBackgroundDrawList(); }
 
-void GuiLayer::endFrameDrawBackground() {
+void GuiLayer::endFrame() {
   if (!frameOpen_) return;
   ImGui::Render();
   frameOpen_ = false;
+}
+
+void GuiLayer::drawBackground() {
   ImDrawData* data = ImGui::GetDrawData();
-  if (data) draw(*data, true);
+  if (data && data->Valid) draw(*data, true);
 }
 
 void GuiLayer::drawOverlay() {
   ImDrawData* data = ImGui::GetDrawData();
-  if (data) draw(*data, false);
+  if (data && data->Valid) draw(*data, false);
 }
 
 void GuiLayer::draw(ImDrawData& data, bool backgroundOnly) {

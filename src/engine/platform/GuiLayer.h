@@ -41,9 +41,12 @@ class GuiLayer {
   // Starts an ImGui frame for a target of width x height pixels.
   void beginFrame(int width, int height, float dt);
   ImDrawList& background();
-  // Ends the ImGui frame: the background list (the game's UI) is drawn to the target bound now;
-  // the windows (the overlay) wait for drawOverlay.
-  void endFrameDrawBackground();
+  // Ends the ImGui frame. Its draw lists stay until the next frame begins, so they can be drawn
+  // more than once (a screenshot draws the game's UI again into its own buffer).
+  void endFrame();
+  // The background list: the game's UI.
+  void drawBackground();
+  // Everything else: the console overlay's windows.
   void drawOverlay();
 
   ImFont* uiFont() const { return uiFont_; }

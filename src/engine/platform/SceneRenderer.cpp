@@ -50,15 +50,16 @@ void main() {
 }
 )";
 
-const char* kSurfaceFS = R"(#version 330 core
+// Built per variant (ALPHA_TEST, TEXTURED, LIT, LAMPS, FOG, PREMULTIPLY) when first needed: a
+// software rasteriser runs every instruction of a shader for every pixel, branches on uniforms
+// included, and a shader that may discard also loses the early depth test.
+const char* kSurfaceFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform int uLit;
 uniform float uCutoff;
-uniform int uPremultiply;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -72,33 +73,47 @@ uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 out vec4 outColor;
 void main() {
+#ifdef TEXTURED
   vec4 c = uColor * texture(uTex, vUv);
+#else
+  vec4 c = uColor;
+#endif
+#ifdef ALPHA_TEST
   if (c.a < uCutoff) discard;
+#endif
   vec3 rgb = c.rgb;
-  if (uLit != 0) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float ndl = max(dot(n, uSunDir), 0.0);
-    vec3 light = uAmbient + uSunColor * ndl;
-    for (int i = 0; i < uPointCount; ++i) {
-      vec3 d = uPointPos[i].xyz - vWorld;
-      float dist = max(length(d), 1e-4);
-      float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
-      light += uPointColor[i] * att * att * max(dot(n, d / dist), 0.0);
-    }
-    vec3 v = normalize(uEye - vWorld);
-    vec3 h = normalize(uSunDir + v);
-    float spec = ndl > 0.0 ? pow(max(dot(n, h), 0.0), mix(4.0, 96.0, uGloss)) * uGloss * 0.25 : 0.0;
-    rgb = rgb * light + uSunColor * spec;
+#ifdef LIT
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float ndl = max(dot(n, uSunDir), 0.0);
+  vec3 light = uAmbient + uSunColor * ndl;
+#ifdef LAMPS
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPos[i].xyz - vWorld;
+    float dist = max(length(d), 1e-4);
+    float att = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
+    light += uPointColor[i] * att * att * max(dot(n, d / dist), 0.0);
   }
-  if (uFogMode != 0) {
-    float dist = length(uEye - vWorld);
-    float f = uFogMode == 1 ? clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
-            : uFogMode == 2 ? exp(-uFogParams.x * dist)
-                            : exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
-    rgb = mix(uFogColor, rgb, f);
-  }
-  if (uPremultiply != 0) rgb *= c.a;
+#endif
+  // Blinn highlight with the exponent 16 by squaring: pow() is dear per pixel.
+  vec3 h = normalize(uSunDir + normalize(uEye - vWorld));
+  float s = max(dot(n, h), 0.0);
+  s *= s;
+  s *= s;
+  s *= s;
+  s *= s;
+  rgb = rgb * light + uSunColor * (s * uGloss * 0.25 * step(0.0001, ndl));
+#endif
+#ifdef FOG
+  float dist = length(uEye - vWorld);
+  float f = uFogMode == 1 ? clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
+          : uFogMode == 2 ? exp(-uFogParams.x * dist)
+                          : exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+  rgb = mix(uFogColor, rgb, f);
+#endif
+#ifdef PREMULTIPLY
+  rgb *= c.a;
+#endif
   outColor = vec4(rgb, c.a);
 }
 )";
@@ -117,7 +132,7 @@ void main() {
 }
 )";
 
-const char* kEffectFS = R"(#version 330 core
+const char* kEffectFS = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform vec4 uColor;
@@ -126,7 +141,9 @@ uniform float uCutoff;
 out vec4 outColor;
 void main() {
   vec4 c = vColor * uColor * texture(uTex, vUv);
+#ifdef ALPHA_TEST
   if (c.a < uCutoff) discard;
+#endif
   outColor = c;
 }
 )";
@@ -137,6 +154,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   vNdc = p;
+  // On the far plane: drawn after the opaque meshes, it shades only what they left uncovered.
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
@@ -274,15 +292,24 @@ void uniformColor(GLint loc, const Color& c) { gl::Uniform4f(loc, c.r, c.g, c.b,
 
 }  // namespace
 
+struct SceneRenderer::SurfaceProgram {
+  GLuint id = 0;
+  GLint viewProj, texST, color, tex, cutoff, sunDir, sunColor, ambient, pointCount, pointPos, pointColor, eye, gloss,
+      fogMode, fogColor, fogParams;
+  unsigned cameraGeneration = 0;  // which camera's values it holds
+};
+
+struct SceneRenderer::EffectProgram {
+  GLuint id = 0;
+  GLint viewProj, color, tex, cutoff;
+  unsigned cameraGeneration = 0;
+};
+
 struct SceneRenderer::Programs {
-  GLuint surface = 0, effect = 0, sky = 0, decal = 0;
-  struct {
-    GLint viewProj, texST, color, tex, lit, cutoff, premultiply, sunDir, sunColor, ambient, pointCount, pointPos,
-        pointColor, eye, gloss, fogMode, fogColor, fogParams;
-  } s{};
-  struct {
-    GLint viewProj, color, tex, cutoff;
-  } e{};
+  enum Variant { kAlphaTest = 1, kTextured = 2, kLit = 4, kLamps = 8, kFog = 16, kPremultiply = 32, kVariants = 64 };
+  SurfaceProgram surfaces[kVariants];
+  EffectProgram effects[2];  // [1] with the alpha test
+  GLuint sky = 0, decal = 0;
   struct {
     GLint invViewProj, top, horizon, ground;
   } k{};
@@ -307,7 +334,9 @@ SceneRenderer::SceneRenderer() : p_(std::make_unique<Programs>()) {}
 
 SceneRenderer::~SceneRenderer() {
   if (!gl::loaded()) return;
-  for (GLuint prog : {p_->surface, p_->effect, p_->sky, p_->decal})
+  for (const auto& sp : p_->surfaces)
+    if (sp.id) gl::DeleteProgram(sp.id);
+  for (GLuint prog : {p_->effects[0].id, p_->effects[1].id, p_->sky, p_->decal})
     if (prog) gl::DeleteProgram(prog);
   GLuint buffers[] = {instanceVbo_, effectVbo_};
   gl::DeleteBuffers(2, buffers);
@@ -320,17 +349,17 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::init(std::string& error) {
   Programs& p = *p_;
-  if (!(p.surface = gl::buildProgram(kSurfaceVS, kSurfaceFS, error))) return false;
-  if (!(p.effect = gl::buildProgram(kEffectVS, kEffectFS, error))) return false;
+  auto u = [](GLuint prog, const char* name) { return gl::GetUniformLocation(prog, name); };
+  for (int v = 0; v < 2; ++v) {
+    std::string head = v ? "#version 330 core\n#define ALPHA_TEST\n" : "#version 330 core\n";
+    GLuint id = gl::buildProgram(kEffectVS, (head + kEffectFS).c_str(), error);
+    if (!id) return false;
+    p.effects[v] = EffectProgram{id, u(id, "uViewProj"), u(id, "uColor"), u(id, "uTex"), u(id, "uCutoff"), 0};
+  }
+  // The plain lit variant must build here, so a driver that cannot is told at start-up.
+  if (!surface(Programs::kLit, error)) return false;
   if (!(p.sky = gl::buildProgram(kSkyVS, kSkyFS, error))) return false;
   if (!(p.decal = gl::buildProgram(kDecalVS, kDecalFS, error))) return false;
-  auto u = [](GLuint prog, const char* name) { return gl::GetUniformLocation(prog, name); };
-  p.s = {u(p.surface, "uViewProj"), u(p.surface, "uTexST"),      u(p.surface, "uColor"),      u(p.surface, "uTex"),
-         u(p.surface, "uLit"),      u(p.surface, "uCutoff"),     u(p.surface, "uPremultiply"), u(p.surface, "uSunDir"),
-         u(p.surface, "uSunColor"), u(p.surface, "uAmbient"),    u(p.surface, "uPointCount"), u(p.surface, "uPointPos"),
-         u(p.surface, "uPointColor"), u(p.surface, "uEye"),      u(p.surface, "uGloss"),      u(p.surface, "uFogMode"),
-         u(p.surface, "uFogColor"), u(p.surface, "uFogParams")};
-  p.e = {u(p.effect, "uViewProj"), u(p.effect, "uColor"), u(p.effect, "uTex"), u(p.effect, "uCutoff")};
   p.k = {u(p.sky, "uInvViewProj"), u(p.sky, "uTop"), u(p.sky, "uHorizon"), u(p.sky, "uGround")};
   p.d = {u(p.decal, "uViewProj"), u(p.decal, "uModel"),        u(p.decal, "uDepth"),        u(p.decal, "uTex"),
          u(p.decal, "uViewport"), u(p.decal, "uInvViewProj"),  u(p.decal, "uWorldToDecal"), u(p.decal, "uColor")};
@@ -461,14 +490,16 @@ void SceneRenderer::drawCamera(World& world, RenderService& rs, Camera& cam, con
     case ClearFlags::DepthOnly: gl::Clear(GL_DEPTH_BUFFER_BIT); break;
     case ClearFlags::Nothing: break;
   }
-  if (skyMaterial) drawSky(rs, viewProj.inverse());
-
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
-  collect(rs, cam, eye);
+  collect(rs, cam, eye, static_cast<float>(vh));
   uploadInstances();
-  setLights(rs, eye);
+  setLights(rs, eye, viewProj);
   drawOpaque(rs, viewProj, eye);
+  if (skyMaterial) drawSky(rs, viewProj.inverse());
+  // Hands the opaque part to the driver now: a software rasteriser shades it on its threads
+  // while this thread goes on with the blended part and the UI.
+  gl::Flush();
   if (!rs.decals().empty()) drawDecals(rs, target, {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)}, viewProj);
   drawBlended(rs, cam, viewProj, eye);
   gl::Disable(GL_SCISSOR_TEST);
@@ -493,18 +524,32 @@ void SceneRenderer::drawSky(RenderService& rs, const Matrix4x4& invViewProj) {
   gl::Uniform3f(p_->k.top, top.r, top.g, top.b);
   gl::Uniform3f(p_->k.horizon, horizon.r, horizon.g, horizon.b);
   gl::Uniform3f(p_->k.ground, ground.r, ground.g, ground.b);
-  gl::Disable(GL_DEPTH_TEST);
-  gl::DepthMask(GL_FALSE);
-  zWrite_ = 0;
   setBlend(1, 0, false);
   gl::BindVertexArray(emptyVao_);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
 }
 
-void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye) {
+const Mesh* SceneRenderer::lodFor(RenderService& rs, const Mesh* mesh, float pixels) {
+  // Coarser versions of the round primitives for when they are small on screen: the full
+  // tessellation of a sphere twenty pixels high is all vertex work and no picture.
+  if (lods_.empty()) {
+    lods_.push_back({PrimitiveType::Sphere, Mesh::sphere(0.5f, 14, 10), Mesh::sphere(0.5f, 8, 6)});
+    lods_.push_back({PrimitiveType::Capsule, Mesh::capsule(0.5f, 2.0f, 14, 4), Mesh::capsule(0.5f, 2.0f, 8, 2)});
+    lods_.push_back({PrimitiveType::Cylinder, Mesh::cylinder(0.5f, 2.0f, 14), Mesh::cylinder(0.5f, 2.0f, 8)});
+  }
+  if (pixels >= kLodFullPixels) return mesh;
+  for (const Lod& l : lods_)
+    if (rs.primitiveMesh(l.type).get() == mesh) return pixels >= kLodLowPixels ? l.mid.get() : l.low.get();
+  return mesh;
+}
+
+void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye, float viewportHeight) {
   opaque_.clear();
   blended_.clear();
+  // Pixels per metre at one metre away, to judge how big things look.
+  float pixelsPerMetre = cam.orthographic ? viewportHeight * 0.5f / std::max(cam.orthographicSize, 1e-3f)
+                                          : viewportHeight * 0.5f / std::tan(cam.fieldOfView * 3.14159265f / 360.0f);
   FrustumPlanes planes = frustumPlanesOf(cam.projectionMatrix() * cam.worldToCameraMatrix());
   const std::shared_ptr<Material>& fallback = rs.defaultMaterial();
   for (Renderer* r : rs.renderers()) {
@@ -533,6 +578,11 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye) 
     Bounds b = r->worldBounds();
     if (!boundsTouchPlanes(planes, b)) continue;
     item.distance = (b.center - eye).sqrMagnitude();
+    if (item.kind == Item::MeshKind) {
+      float size = b.extents.magnitude() * pixelsPerMetre;
+      if (!cam.orthographic) size /= std::max(std::sqrt(item.distance), 1e-3f);
+      item.mesh = lodFor(rs, item.mesh, size);
+    }
     Look look = lookOf(*m);
     item.queue = look.queue;
     bool blended = item.kind != Item::MeshKind || look.blended() || look.queue > queues::kAlphaTest + 50;
@@ -552,21 +602,14 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye) 
   });
 }
 
-void SceneRenderer::setLights(RenderService& rs, const Vector3& eye) {
-  Programs& p = *p_;
-  gl::UseProgram(p.surface);
-  program_ = p.surface;
+void SceneRenderer::setLights(RenderService& rs, const Vector3& eye, const Matrix4x4& viewProj) {
   Color amb = rs.settings.ambientColor * rs.settings.ambientIntensity;
-  gl::Uniform3f(p.s.ambient, amb.r, amb.g, amb.b);
   Light* sun = rs.sun();
+  Vector3 toLight{0, 1, 0};
+  Color sunColor{0, 0, 0, 1};
   if (sun && sun->isActiveAndEnabled()) {
-    Vector3 toLight = -sun->transform().forward();
-    Color c = sun->color * sun->intensity;
-    gl::Uniform3f(p.s.sunDir, toLight.x, toLight.y, toLight.z);
-    gl::Uniform3f(p.s.sunColor, c.r, c.g, c.b);
-  } else {
-    gl::Uniform3f(p.s.sunDir, 0, 1, 0);
-    gl::Uniform3f(p.s.sunColor, 0, 0, 0);
+    toLight = -sun->transform().forward();
+    sunColor = sun->color * sun->intensity;
   }
   // The nearest few lamps light the surfaces as well.
   struct Lamp {
@@ -582,23 +625,80 @@ void SceneRenderer::setLights(RenderService& rs, const Vector3& eye) {
   int count = std::min<int>(kMaxPointLights, static_cast<int>(lamps.size()));
   float pos[kMaxPointLights * 4] = {}, col[kMaxPointLights * 3] = {};
   for (int i = 0; i < count; ++i) {
-    Vector3 lp = lamps[static_cast<size_t>(i)].l->transform().position();
     Light& l = *lamps[static_cast<size_t>(i)].l;
+    Vector3 lp = l.transform().position();
     pos[i * 4] = lp.x, pos[i * 4 + 1] = lp.y, pos[i * 4 + 2] = lp.z, pos[i * 4 + 3] = std::max(l.range, 0.01f);
     col[i * 3] = l.color.r * l.intensity, col[i * 3 + 1] = l.color.g * l.intensity, col[i * 3 + 2] = l.color.b * l.intensity;
   }
-  gl::Uniform1i(p.s.pointCount, count);
-  if (count > 0) {
-    gl::Uniform4fv(p.s.pointPos, count, pos);
-    gl::Uniform3fv(p.s.pointColor, count, col);
-  }
-  gl::Uniform3f(p.s.eye, eye.x, eye.y, eye.z);
   const RenderSettings& st = rs.settings;
-  int fog = !st.fog ? 0 : st.fogMode == FogMode::Linear ? 1 : st.fogMode == FogMode::Exponential ? 2 : 3;
-  gl::Uniform1i(p.s.fogMode, fog);
-  gl::Uniform3f(p.s.fogColor, st.fogColor.r, st.fogColor.g, st.fogColor.b);
-  gl::Uniform3f(p.s.fogParams, st.fogDensity, st.fogStart, st.fogEnd);
-  gl::Uniform1i(p.s.tex, 0);
+  CameraState& c = cam_;
+  ++c.generation;
+  c.viewProj = viewProj;
+  c.eye = eye;
+  c.sunDir = toLight;
+  c.sunColor = sunColor;
+  c.ambient = amb;
+  c.pointCount = count;
+  std::copy(pos, pos + kMaxPointLights * 4, c.pointPos);
+  std::copy(col, col + kMaxPointLights * 3, c.pointColor);
+  c.fogMode = !st.fog ? 0 : st.fogMode == FogMode::Linear ? 1 : st.fogMode == FogMode::Exponential ? 2 : 3;
+  c.fogColor = st.fogColor;
+  c.fogParams = {st.fogDensity, st.fogStart, st.fogEnd};
+}
+
+SceneRenderer::SurfaceProgram* SceneRenderer::surface(int key, std::string& error) {
+  SurfaceProgram& s = p_->surfaces[key];
+  if (s.id) return &s;
+  std::string head = "#version 330 core\n";
+  if (key & Programs::kAlphaTest) head += "#define ALPHA_TEST\n";
+  if (key & Programs::kTextured) head += "#define TEXTURED\n";
+  if (key & Programs::kLit) head += "#define LIT\n";
+  if (key & Programs::kLamps) head += "#define LAMPS\n";
+  if (key & Programs::kFog) head += "#define FOG\n";
+  if (key & Programs::kPremultiply) head += "#define PREMULTIPLY\n";
+  GLuint id = gl::buildProgram(kSurfaceVS, (head + kSurfaceFS).c_str(), error);
+  if (!id) return nullptr;
+  auto u = [id](const char* name) { return gl::GetUniformLocation(id, name); };
+  s = SurfaceProgram{id, u("uViewProj"), u("uTexST"), u("uColor"), u("uTex"), u("uCutoff"), u("uSunDir"), u("uSunColor"),
+       u("uAmbient"), u("uPointCount"), u("uPointPos"), u("uPointColor"), u("uEye"), u("uGloss"), u("uFogMode"),
+       u("uFogColor"), u("uFogParams"), 0};
+  program_ = 0;
+  return &s;
+}
+
+void SceneRenderer::bindSurface(SurfaceProgram& s) {
+  if (program_ != s.id) {
+    gl::UseProgram(s.id);
+    program_ = s.id;
+  }
+  if (s.cameraGeneration == cam_.generation) return;
+  s.cameraGeneration = cam_.generation;
+  const CameraState& c = cam_;
+  uniformMatrix(s.viewProj, c.viewProj);
+  gl::Uniform1i(s.tex, 0);
+  gl::Uniform3f(s.ambient, c.ambient.r, c.ambient.g, c.ambient.b);
+  gl::Uniform3f(s.sunDir, c.sunDir.x, c.sunDir.y, c.sunDir.z);
+  gl::Uniform3f(s.sunColor, c.sunColor.r, c.sunColor.g, c.sunColor.b);
+  gl::Uniform3f(s.eye, c.eye.x, c.eye.y, c.eye.z);
+  gl::Uniform1i(s.pointCount, c.pointCount);
+  if (c.pointCount > 0) {
+    gl::Uniform4fv(s.pointPos, c.pointCount, c.pointPos);
+    gl::Uniform3fv(s.pointColor, c.pointCount, c.pointColor);
+  }
+  gl::Uniform1i(s.fogMode, c.fogMode);
+  gl::Uniform3f(s.fogColor, c.fogColor.r, c.fogColor.g, c.fogColor.b);
+  gl::Uniform3f(s.fogParams, c.fogParams.x, c.fogParams.y, c.fogParams.z);
+}
+
+void SceneRenderer::bindEffect(EffectProgram& e) {
+  if (program_ != e.id) {
+    gl::UseProgram(e.id);
+    program_ = e.id;
+  }
+  if (e.cameraGeneration == cam_.generation) return;
+  e.cameraGeneration = cam_.generation;
+  uniformMatrix(e.viewProj, cam_.viewProj);
+  gl::Uniform1i(e.tex, 0);
 }
 
 void SceneRenderer::useMaterial(const Material& m, bool forEffects) {
@@ -611,21 +711,35 @@ void SceneRenderer::useMaterial(const Material& m, bool forEffects) {
     cull_ = cull;
   }
   GLuint tex = gpu::texture(m.mainTexture().get());
+  int variant = look.cutoff >= 0.0f ? 1 : 0;
   if (forEffects) {
+    EffectProgram& e = p_->effects[variant];
+    bindEffect(e);
     Color tint = m.color();
     for (const auto& [k, v] : m.colors())
       if (k == "_TintColor") tint = v;
     if (!tex) tex = m.shader() == shaders::kParticles ? particleTex_ : whiteTex_;
-    uniformColor(p_->e.color, tint);
-    gl::Uniform1f(p_->e.cutoff, look.cutoff);
+    uniformColor(e.color, tint);
+    gl::Uniform1f(e.cutoff, look.cutoff);
   } else {
+    int key = variant ? Programs::kAlphaTest : 0;
+    if (tex) key |= Programs::kTextured;
+    if (look.lit) key |= Programs::kLit | (cam_.pointCount > 0 ? Programs::kLamps : 0);
+    if (cam_.fogMode != 0) key |= Programs::kFog;
+    if (look.premultiply) key |= Programs::kPremultiply;
+    std::string error;
+    SurfaceProgram* sp = surface(key, error);
+    if (!sp) {
+      if (!surfaceFailed_) Log::error("renderer: " + error);
+      surfaceFailed_ = true;
+      sp = &p_->surfaces[Programs::kLit];
+    }
+    SurfaceProgram& s = *sp;
+    bindSurface(s);
     if (!tex) tex = whiteTex_;
-    const auto& s = p_->s;
     uniformColor(s.color, m.color());
     gl::Uniform4f(s.texST, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
-    gl::Uniform1i(s.lit, look.lit ? 1 : 0);
     gl::Uniform1f(s.cutoff, look.cutoff);
-    gl::Uniform1i(s.premultiply, look.premultiply ? 1 : 0);
     float gloss = 0.5f;
     numberProp(m, "_Glossiness", gloss);
     gl::Uniform1f(s.gloss, std::clamp(gloss, 0.0f, 1.0f));
@@ -642,10 +756,6 @@ void SceneRenderer::drawMeshes(const Item* items, size_t count) {
       ++j;
     const gpu::MeshBuffers* mb = gpu::mesh(*items[i].mesh);
     if (mb) {
-      if (program_ != p_->surface) {
-        gl::UseProgram(p_->surface);
-        program_ = p_->surface;
-      }
       useMaterial(*items[i].material, false);
       gl::BindVertexArray(mb->vao);
       gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -680,8 +790,7 @@ void SceneRenderer::uploadInstances() {
                  GL_STREAM_DRAW);
 }
 
-void SceneRenderer::drawOpaque(RenderService&, const Matrix4x4& viewProj, const Vector3&) {
-  uniformMatrix(p_->s.viewProj, viewProj);
+void SceneRenderer::drawOpaque(RenderService&, const Matrix4x4&, const Vector3&) {
   if (!opaque_.empty()) drawMeshes(opaque_.data(), opaque_.size());
 }
 
@@ -689,12 +798,6 @@ void SceneRenderer::flushEffects(const Material* m, const Matrix4x4& viewProj) {
   if (effectVerts_.empty() || !m) {
     effectVerts_.clear();
     return;
-  }
-  if (program_ != p_->effect) {
-    gl::UseProgram(p_->effect);
-    program_ = p_->effect;
-    uniformMatrix(p_->e.viewProj, viewProj);
-    gl::Uniform1i(p_->e.tex, 0);
   }
   useMaterial(*m, true);
   gl::BindVertexArray(effectVao_);
@@ -765,11 +868,6 @@ void SceneRenderer::drawBlended(RenderService&, Camera& cam, const Matrix4x4& vi
     if (item.kind == Item::MeshKind) {
       flushEffects(pending, viewProj);
       pending = nullptr;
-      if (program_ != p_->surface) {
-        gl::UseProgram(p_->surface);
-        program_ = p_->surface;
-      }
-      uniformMatrix(p_->s.viewProj, viewProj);
       drawMeshes(&item, 1);
       continue;
     }

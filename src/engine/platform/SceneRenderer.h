@@ -23,6 +23,7 @@ class Renderer;
 class RenderService;
 class Texture2D;
 class World;
+enum class PrimitiveType;
 
 class SceneRenderer {
  public:
@@ -53,7 +54,8 @@ class SceneRenderer {
   };
   void drawCamera(World& world, RenderService& rs, Camera& cam, const Target& target);
   void drawSky(RenderService& rs, const Matrix4x4& invViewProj);
-  void collect(RenderService& rs, Camera& cam, const Vector3& eye);
+  void collect(RenderService& rs, Camera& cam, const Vector3& eye, float viewportHeight);
+  const Mesh* lodFor(RenderService& rs, const Mesh* mesh, float pixels);
   void drawOpaque(RenderService& rs, const Matrix4x4& viewProj, const Vector3& eye);
   void drawBlended(RenderService& rs, Camera& cam, const Matrix4x4& viewProj, const Vector3& eye);
   void drawDecals(RenderService& rs, const Target& target, const Rect& viewport, const Matrix4x4& viewProj);
@@ -67,10 +69,26 @@ class SceneRenderer {
   void ribbon(const std::vector<Vector3>& points, bool loop, const Vector3& eye, const Vector3& fallbackSide,
               int textureMode, const std::function<float(float)>& width, const std::function<Color(float)>& color,
               bool headFirst);
-  void setLights(RenderService& rs, const Vector3& eye);
+  void setLights(RenderService& rs, const Vector3& eye, const Matrix4x4& viewProj);
+  struct SurfaceProgram;
+  struct EffectProgram;
+  // The surface shader variant for the key (built on first use); nullptr when it cannot build.
+  SurfaceProgram* surface(int key, std::string& error);
+  void bindSurface(SurfaceProgram& s);
+  void bindEffect(EffectProgram& e);
 
   struct Programs;
   std::unique_ptr<Programs> p_;
+  // The current camera's shared shader values; programs catch up when first used after a change.
+  struct CameraState {
+    unsigned generation = 0;
+    Matrix4x4 viewProj;
+    Vector3 eye, sunDir, fogParams;
+    Color sunColor, ambient, fogColor;
+    int pointCount = 0, fogMode = 0;
+    float pointPos[16] = {}, pointColor[12] = {};
+  } cam_;
+  bool surfaceFailed_ = false;
   Stats stats_;
 
   std::vector<Item> opaque_, blended_;
@@ -86,6 +104,14 @@ class SceneRenderer {
   GLuint depthFbo_ = 0, depthTex_ = 0;
   int depthW_ = 0, depthH_ = 0;
   std::shared_ptr<Mesh> unitCube_;
+  // On-screen size (pixels across the bounds) below which coarser meshes stand in.
+  static constexpr float kLodFullPixels = 90.0f;
+  static constexpr float kLodLowPixels = 30.0f;
+  struct Lod {
+    PrimitiveType type;
+    std::shared_ptr<Mesh> mid, low;
+  };
+  std::vector<Lod> lods_;
 
   // State we last set, so repeated materials cost no GL calls.
   GLuint program_ = 0, texture_ = 0;
