@@ -153,7 +153,7 @@ TEST_F(StateMachine, PlayJumpsAtOnceAndKeepsARunningState) {
   g->addLayer("Base");
   g->addLayer("Upper", 1.0f);
   g->addState(0, "Idle", holdClip("idle", 1.0f, true, "Bone", 0));
-  g->addState(0, "Walk", turnClip("walk", 2.0f, true, "Bone", 90));
+  g->addState(0, "Walk", turnClip("walk", 2.0f, true, "Bone", 90), "Locomotion");
   g->addState(1, "Aim", holdClip("aim", 1.0f, true, "Tip", 0));
   Actor a = makeActor(world, g);
   a.anim->play("Walk", 0, 0.25f);
@@ -161,6 +161,10 @@ TEST_F(StateMachine, PlayJumpsAtOnceAndKeepsARunningState) {
   EXPECT_TRUE(s.isName("Walk"));
   EXPECT_TRUE(s.isName("Base.Walk"));
   EXPECT_FALSE(s.isName("Idle"));
+  EXPECT_FALSE(s.isName("Upper.Walk"));
+  EXPECT_TRUE(s.isTag("Locomotion"));
+  EXPECT_FALSE(s.isTag("Attack"));
+  EXPECT_EQ(s.nameHash, AnimGraph::hash("Walk"));
   EXPECT_FLOAT_EQ(s.normalizedTime, 0.25f);
   EXPECT_FLOAT_EQ(s.length, 2.0f);
   EXPECT_TRUE(s.loop);
