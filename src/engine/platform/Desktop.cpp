@@ -115,6 +115,15 @@ void Desktop::pollEvents() {
       }
       continue;
     }
+    // Alt+Return toggles full screen through the display settings, so the game's options see it.
+    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.scancode == SDL_SCANCODE_RETURN &&
+        (e.key.keysym.mod & KMOD_ALT)) {
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        auto& ds = world_.service<DisplaySettings>();
+        ds.setFullScreen(!ds.fullScreen());
+      }
+      continue;
+    }
     if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_GRAVE) {
       overlay_->setOpen(!overlay_->isOpen());
       input_->setKeyboardCaptured(overlay_->isOpen());

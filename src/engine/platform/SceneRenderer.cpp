@@ -175,6 +175,23 @@ void main() {
 }
 )";
 
+// Screen effects of the post-processing volumes: a flat colour to multiply or add with, or a
+// darkening towards the corners.
+const char* kPostFS = R"(#version 330 core
+in vec2 vNdc;
+uniform vec4 uColor;
+uniform float uVignette;
+out vec4 outColor;
+void main() {
+  if (uVignette > 0.0) {
+    float r = length(vNdc * vec2(0.85, 1.0));
+    outColor = vec4(0.0, 0.0, 0.0, clamp(uVignette * smoothstep(0.45, 1.35, r), 0.0, 1.0));
+  } else {
+    outColor = uColor;
+  }
+}
+)";
+
 const char* kDecalVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uViewProj;
@@ -309,7 +326,8 @@ struct SceneRenderer::Programs {
   enum Variant { kAlphaTest = 1, kTextured = 2, kLit = 4, kLamps = 8, kFog = 16, kPremultiply = 32, kVariants = 64 };
   SurfaceProgram surfaces[kVariants];
   EffectProgram effects[2];  // [1] with the alpha test
-  GLuint sky = 0, decal = 0;
+  GLuint sky = 0, decal = 0, post = 0;
+  GLint postColor = -1, postVignette = -1;
   struct {
     GLint invViewProj, top, horizon, ground;
   } k{};
@@ -336,7 +354,7 @@ SceneRenderer::~SceneRenderer() {
   if (!gl::loaded()) return;
   for (const auto& sp : p_->surfaces)
     if (sp.id) gl::DeleteProgram(sp.id);
-  for (GLuint prog : {p_->effects[0].id, p_->effects[1].id, p_->sky, p_->decal})
+  for (GLuint prog : {p_->effects[0].id, p_->effects[1].id, p_->sky, p_->decal, p_->post})
     if (prog) gl::DeleteProgram(prog);
   GLuint buffers[] = {instanceVbo_, effectVbo_};
   gl::DeleteBuffers(2, buffers);
@@ -360,6 +378,9 @@ bool SceneRenderer::init(std::string& error) {
   if (!surface(Programs::kLit, error)) return false;
   if (!(p.sky = gl::buildProgram(kSkyVS, kSkyFS, error))) return false;
   if (!(p.decal = gl::buildProgram(kDecalVS, kDecalFS, error))) return false;
+  if (!(p.post = gl::buildProgram(kSkyVS, kPostFS, error))) return false;
+  p.postColor = u(p.post, "uColor");
+  p.postVignette = u(p.post, "uVignette");
   p.k = {u(p.sky, "uInvViewProj"), u(p.sky, "uTop"), u(p.sky, "uHorizon"), u(p.sky, "uGround")};
   p.d = {u(p.decal, "uViewProj"), u(p.decal, "uModel"),        u(p.decal, "uDepth"),        u(p.decal, "uTex"),
          u(p.decal, "uViewport"), u(p.decal, "uInvViewProj"),  u(p.decal, "uWorldToDecal"), u(p.decal, "uColor")};
@@ -502,7 +523,64 @@ void SceneRenderer::drawCamera(World& world, RenderService& rs, Camera& cam, con
   gl::Flush();
   if (!rs.decals().empty()) drawDecals(rs, target, {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)}, viewProj);
   drawBlended(rs, cam, viewProj, eye);
+  if (!rs.volumes().empty()) drawScreenEffects(rs, eye);
   gl::Disable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::drawScreenEffects(RenderService& rs, const Vector3& eye) {
+  // The volume of highest priority that reaches the camera, at its strength there.
+  PostProcessVolume* best = nullptr;
+  float influence = 0.0f;
+  for (PostProcessVolume* v : rs.volumes()) {
+    if (!v->isActiveAndEnabled()) continue;
+    float f = v->influenceAt(eye);
+    if (f <= 0.0f) continue;
+    if (!best || v->priority > best->priority) {
+      best = v;
+      influence = f;
+    }
+  }
+  if (!best) return;
+  float gain = std::pow(2.0f, best->exposure * influence);
+  Color filter = Color::lerp(Color::white(), best->colorFilter, influence);
+  Color factor{std::clamp(filter.r * gain, 0.0f, 2.0f), std::clamp(filter.g * gain, 0.0f, 2.0f),
+               std::clamp(filter.b * gain, 0.0f, 2.0f), 1.0f};
+  float vignette = std::clamp(best->vignetteIntensity * influence, 0.0f, 1.0f);
+  bool darker = factor.r < 0.999f || factor.g < 0.999f || factor.b < 0.999f;
+  bool brighter = factor.r > 1.001f || factor.g > 1.001f || factor.b > 1.001f;
+  if (!darker && !brighter && vignette <= 0.0f) return;
+
+  gl::UseProgram(p_->post);
+  program_ = p_->post;
+  gl::Disable(GL_DEPTH_TEST);
+  gl::DepthMask(GL_FALSE);
+  zWrite_ = 0;
+  gl::BindVertexArray(emptyVao_);
+  gl::Enable(GL_BLEND);
+  blendSrc_ = blendDst_ = -1;
+  gl::Uniform1f(p_->postVignette, 0.0f);
+  if (darker) {
+    // dst * min(factor, 1)
+    gl::BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+    gl::Uniform4f(p_->postColor, std::min(factor.r, 1.0f), std::min(factor.g, 1.0f), std::min(factor.b, 1.0f), 1.0f);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
+  if (brighter) {
+    // dst + dst * (factor - 1)
+    gl::BlendFuncSeparate(GL_DST_COLOR, GL_ONE, GL_ZERO, GL_ONE);
+    gl::Uniform4f(p_->postColor, std::max(factor.r - 1.0f, 0.0f), std::max(factor.g - 1.0f, 0.0f),
+                  std::max(factor.b - 1.0f, 0.0f), 1.0f);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
+  if (vignette > 0.0f) {
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    gl::Uniform1f(p_->postVignette, vignette);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
+  gl::Enable(GL_DEPTH_TEST);
 }
 
 void SceneRenderer::drawSky(RenderService& rs, const Matrix4x4& invViewProj) {

@@ -3,7 +3,8 @@
 // screen's cameras and the UI can show their pictures the same frame), each with its clear
 // flags, culling mask, viewport and projection. Draws the sky, the opaque meshes batched by
 // mesh and material with instancing, decals projected onto the depth, then the blended queue
-// back to front: transparent meshes, particle billboards, lines and trails.
+// back to front: transparent meshes, particle billboards, lines and trails; last the colour
+// filter, exposure and vignette of the post-processing volume that reaches the camera.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,7 @@ class SceneRenderer {
   const Mesh* lodFor(RenderService& rs, const Mesh* mesh, float pixels);
   void drawOpaque(RenderService& rs, const Matrix4x4& viewProj, const Vector3& eye);
   void drawBlended(RenderService& rs, Camera& cam, const Matrix4x4& viewProj, const Vector3& eye);
+  void drawScreenEffects(RenderService& rs, const Vector3& eye);
   void drawDecals(RenderService& rs, const Target& target, const Rect& viewport, const Matrix4x4& viewProj);
   void useMaterial(const Material& m, bool forEffects);
   void setBlend(int src, int dst, bool zWrite);

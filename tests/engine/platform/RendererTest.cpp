@@ -331,3 +331,30 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePlaceIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererTest, PostProcessingVolumeFiltersTheCameraPicture) {
+  camera({0, 0, -5}, {1, 1, 1, 1});
+  engine::Node* v = world.createNode("Volume");
+  auto* volume = v->add<engine::PostProcessVolume>();
+  volume->colorFilter = {1, 0.5f, 0.25f, 1};
+  Shot filtered = shoot();
+  EXPECT_TRUE(near(filtered.at(kW / 2, kH / 2), 255, 128, 64));
+
+  volume->colorFilter = Color::white();
+  volume->vignetteIntensity = 1.0f;
+  Shot vignette = shoot();
+  EXPECT_TRUE(near(vignette.at(kW / 2, kH / 2), 255, 255, 255, 6)) << "the middle stays clear";
+  EXPECT_LT(vignette.at(1, 1).r, 128) << "the corners darken";
+
+  // A volume that is not global reaches only cameras inside its box (plus its blend distance).
+  volume->vignetteIntensity = 0.0f;
+  volume->colorFilter = {0, 0, 0, 1};
+  volume->isGlobal = false;
+  v->transform().setPosition({100, 0, 0});
+  Shot outside = shoot();
+  EXPECT_TRUE(near(outside.at(kW / 2, kH / 2), 255, 255, 255));
+}
+
+}  // namespace
