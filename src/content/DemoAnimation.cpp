@@ -15,7 +15,7 @@ namespace content {
 class DemoWalker : public engine::Component {
   BR_COMPONENT(DemoWalker)
  public:
-  float turnDegreesPerSecond = 20.0f;
+  float turnDegreesPerSecond = 35.0f;
   int steps = 0;
   // The walk clips' footstep events.
   void PlayStepSound(float volume) { ++steps; }
@@ -64,12 +64,13 @@ namespace {
 [[maybe_unused]] const bool demoAnimation = addDemoPart([](engine::World& w) {
   using namespace engine;
   Node* walker = buildHumanoid(w, w.createNode("Walker"));
-  walker->transform().setPosition({-4, 0, 6});
+  // Left of the physics demo's crates, circling about (-6, 0, 8).
+  walker->transform().setPosition({-8.6f, 0, 8});
   walker->add<DemoWalker>();
 
   BossParts boss = buildBoss(w, w.createNode("Boss"));
-  boss.root->transform().setPosition({6, 0, 16});
-  boss.root->transform().setEulerAngles({0, -120, 0});
+  boss.root->transform().setPosition({10, 0, 21});
+  boss.root->transform().setEulerAngles({0, -110, 0});
   boss.root->add<DemoBossEvents>();
 
   // Somewhere to look from, unless another part of the demo brought its own view.

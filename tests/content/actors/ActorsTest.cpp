@@ -2,6 +2,7 @@
 // creatures' attacks raise.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,28 @@ TEST_F(Actors, APooledFlyerComesBackFlyingWithItsParametersClear) {
   Transform* wing = flyer->transform().find("Body/LeftWing");
   ASSERT_NE(wing, nullptr);
   EXPECT_NE(wing->localRotation(), tmpl->transform().find("Body/LeftWing")->localRotation());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoScene, TheBossAttacksAndItsEventsReachTheLog) {
+  std::string dir = testing_support::makeTempDir("anim-demo");
+  auto r = testing_support::runBossrun("scene Demo\nframes 300\nanim Boss\nget Walker DemoWalker steps\n", "--data-dir " + dir);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  size_t strike = r.output.find("log: boss event AttackPlayer");
+  size_t back = r.output.find("log: boss event AniAttackBack");
+  size_t over = r.output.find("log: boss event AnimaAttackOver");
+  ASSERT_NE(strike, std::string::npos) << r.output;
+  ASSERT_NE(back, std::string::npos) << r.output;
+  ASSERT_NE(over, std::string::npos) << r.output;
+  EXPECT_LT(strike, back);
+  EXPECT_LT(back, over);
+  EXPECT_NE(r.output.find("Boss layer 0 Base Layer"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Walker DemoWalker steps = 0"), std::string::npos) << "the walker steps: " << r.output;
+  EXPECT_EQ(r.output.find("has no receiver"), std::string::npos) << r.output;
 }
 
 }  // namespace
