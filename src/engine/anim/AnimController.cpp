@@ -38,17 +38,6 @@ Quaternion nlerp(const Quaternion& a, Quaternion b, float t) {
       .normalized();
 }
 
-// Runs a callback of another component the way the world does: an exception is logged, not thrown.
-template <class F>
-void guarded(Component& c, const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what + ": " + e.what());
-  } catch (...) {
-    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what);
-  }
-}
 }  // namespace
 
 // ---- StateInfo ----

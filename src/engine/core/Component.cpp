@@ -5,6 +5,12 @@
 
 namespace engine {
 
+void logCallbackException(const Component& c, const char* what, const std::exception* e) {
+  std::string line = "Exception in " + c.name() + " (" + c.typeInfo().name + ")." + what;
+  if (e) line += std::string(": ") + e->what();
+  Log::error(line);
+}
+
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

@@ -1,6 +1,7 @@
 #pragma once
 // A behaviour attached to a node. The world calls its callbacks at fixed moments of the frame:
 // created -> enabled -> first frame -> frames -> disabled -> destroyed.
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,20 @@ class Component : public Object {
   bool removed_ = false;
   bool enabledCalled_ = false;
 };
+
+// Runs a callback of a component: an exception that escapes is logged with the object and the
+// callback, and the caller goes on. Every engine module that calls into components uses this.
+void logCallbackException(const Component& c, const char* what, const std::exception* e);
+template <class F>
+void guarded(Component& c, const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    logCallbackException(c, what, &e);
+  } catch (...) {
+    logCallbackException(c, what, nullptr);
+  }
+}
 
 }  // namespace engine
 

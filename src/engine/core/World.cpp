@@ -10,19 +10,6 @@ namespace engine {
 
 World* World::current_ = nullptr;
 
-namespace {
-// Runs one callback; an exception is logged with the object and the callback and the frame goes on.
-template <class F>
-void guarded(Component& c, const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what + ": " + e.what());
-  } catch (...) {
-    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what);
-  }
-}
-}  // namespace
 
 World::World()
     : input_(std::make_unique<Input>()),

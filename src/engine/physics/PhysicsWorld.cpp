@@ -99,16 +99,6 @@ struct PreparedMesh {
   std::unique_ptr<btBvhTriangleMeshShape> bvh;
 };
 
-template <class F>
-void guardedCall(Component& c, const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what + ": " + e.what());
-  } catch (...) {
-    Log::error(std::string("Exception in ") + c.name() + " (" + c.typeInfo().name + ")." + what);
-  }
-}
 }  // namespace
 
 ColliderState* stateOf(const btCollisionObject* o, int childIndex) {
@@ -1115,16 +1105,16 @@ void Impl::deliver(const PairEvent& e) {
   if (e.pair.trigger) {
     switch (e.kind) {
       case EventKind::Enter:
-        both([&](Component& c) { guardedCall(c, "onTriggerEnter", [&] { c.onTriggerEnter(cb); }); },
-             [&](Component& c) { guardedCall(c, "onTriggerEnter", [&] { c.onTriggerEnter(ca); }); });
+        both([&](Component& c) { guarded(c, "onTriggerEnter", [&] { c.onTriggerEnter(cb); }); },
+             [&](Component& c) { guarded(c, "onTriggerEnter", [&] { c.onTriggerEnter(ca); }); });
         break;
       case EventKind::Stay:
-        both([&](Component& c) { guardedCall(c, "onTriggerStay", [&] { c.onTriggerStay(cb); }); },
-             [&](Component& c) { guardedCall(c, "onTriggerStay", [&] { c.onTriggerStay(ca); }); });
+        both([&](Component& c) { guarded(c, "onTriggerStay", [&] { c.onTriggerStay(cb); }); },
+             [&](Component& c) { guarded(c, "onTriggerStay", [&] { c.onTriggerStay(ca); }); });
         break;
       case EventKind::Exit:
-        both([&](Component& c) { guardedCall(c, "onTriggerExit", [&] { c.onTriggerExit(cb); }); },
-             [&](Component& c) { guardedCall(c, "onTriggerExit", [&] { c.onTriggerExit(ca); }); });
+        both([&](Component& c) { guarded(c, "onTriggerExit", [&] { c.onTriggerExit(cb); }); },
+             [&](Component& c) { guarded(c, "onTriggerExit", [&] { c.onTriggerExit(ca); }); });
         break;
     }
     return;
@@ -1136,16 +1126,16 @@ void Impl::deliver(const PairEvent& e) {
   }
   switch (e.kind) {
     case EventKind::Enter:
-      both([&](Component& c) { guardedCall(c, "onContactEnter", [&] { c.onContactEnter(fa); }); },
-           [&](Component& c) { guardedCall(c, "onContactEnter", [&] { c.onContactEnter(fb); }); });
+      both([&](Component& c) { guarded(c, "onContactEnter", [&] { c.onContactEnter(fa); }); },
+           [&](Component& c) { guarded(c, "onContactEnter", [&] { c.onContactEnter(fb); }); });
       break;
     case EventKind::Stay:
-      both([&](Component& c) { guardedCall(c, "onContactStay", [&] { c.onContactStay(fa); }); },
-           [&](Component& c) { guardedCall(c, "onContactStay", [&] { c.onContactStay(fb); }); });
+      both([&](Component& c) { guarded(c, "onContactStay", [&] { c.onContactStay(fa); }); },
+           [&](Component& c) { guarded(c, "onContactStay", [&] { c.onContactStay(fb); }); });
       break;
     case EventKind::Exit:
-      both([&](Component& c) { guardedCall(c, "onContactExit", [&] { c.onContactExit(fa); }); },
-           [&](Component& c) { guardedCall(c, "onContactExit", [&] { c.onContactExit(fb); }); });
+      both([&](Component& c) { guarded(c, "onContactExit", [&] { c.onContactExit(fa); }); },
+           [&](Component& c) { guarded(c, "onContactExit", [&] { c.onContactExit(fb); }); });
       break;
   }
 }
