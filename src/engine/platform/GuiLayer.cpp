@@ -29,6 +29,13 @@ uniform sampler2D uTex;
 out vec4 outColor;
 void main() { outColor = vColor * texture(uTex, vUv); }
 )";
+// Plain colour panels (images without a sprite) skip the texture fetch: most of a HUD's area.
+const char* kFragmentFlat = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
 
 // Punctuation and forms that Chinese text mixes in, beyond the common ideographs.
 const ImWchar kExtraRanges[] = {
@@ -79,6 +86,7 @@ GuiLayer::GuiLayer() {
 GuiLayer::~GuiLayer() {
   if (gl::loaded()) {
     if (program_) gl::DeleteProgram(program_);
+    if (flatProgram_) gl::DeleteProgram(flatProgram_);
     if (vao_) gl::DeleteVertexArrays(1, &vao_);
     GLuint buffers[] = {vbo_, ebo_};
     gl::DeleteBuffers(2, buffers);
@@ -100,8 +108,11 @@ bool GuiLayer::init(std::string& error) {
 
   program_ = gl::buildProgram(kVertex, kFragment, error);
   if (!program_) return false;
+  flatProgram_ = gl::buildProgram(kVertex, kFragmentFlat, error);
+  if (!flatProgram_) return false;
   projLoc_ = gl::GetUniformLocation(program_, "uProj");
   texLoc_ = gl::GetUniformLocation(program_, "uTex");
+  flatProjLoc_ = gl::GetUniformLocation(flatProgram_, "uProj");
 
   gl::GenVertexArrays(1, &vao_);
   gl::GenBuffers(1, &vbo_);
@@ -242,9 +253,12 @@ void GuiLayer::draw(ImDrawData& data, bool backgroundOnly) {
   gl::Disable(GL_DEPTH_TEST);
   gl::DepthMask(GL_FALSE);
   gl::Enable(GL_SCISSOR_TEST);
+  gl::UseProgram(flatProgram_);
+  gl::UniformMatrix4fv(flatProjLoc_, 1, GL_FALSE, proj);
   gl::UseProgram(program_);
   gl::UniformMatrix4fv(projLoc_, 1, GL_FALSE, proj);
   gl::Uniform1i(texLoc_, 0);
+  GLuint usedProgram = program_;
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindVertexArray(vao_);
   gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -269,6 +283,11 @@ void GuiLayer::draw(ImDrawData& data, bool backgroundOnly) {
                   static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
       auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
       if (tex == 0) tex = white_;
+      GLuint wanted = tex == white_ ? flatProgram_ : program_;
+      if (wanted != usedProgram) {
+        gl::UseProgram(wanted);
+        usedProgram = wanted;
+      }
       if (tex != bound) {
         gl::BindTexture(GL_TEXTURE_2D, tex);
         bound = tex;

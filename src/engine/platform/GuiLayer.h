@@ -69,7 +69,8 @@ class GuiLayer {
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, fontTexture_ = 0;
   GLuint white_ = 0;
-  GLint projLoc_ = -1, texLoc_ = -1;
+  GLuint flatProgram_ = 0;
+  GLint projLoc_ = -1, texLoc_ = -1, flatProjLoc_ = -1;
   bool frameOpen_ = false;
 };
 

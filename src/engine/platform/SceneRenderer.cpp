@@ -140,7 +140,15 @@ uniform sampler2D uTex;
 uniform float uCutoff;
 out vec4 outColor;
 void main() {
+#if defined(ROUND_DOT)
+  // Untextured particles are soft round dots, worked out here rather than sampled.
+  float t = clamp(1.0 - length(vUv * 2.0 - 1.0), 0.0, 1.0);
+  vec4 c = vColor * uColor * vec4(1.0, 1.0, 1.0, t * t * (3.0 - 2.0 * t));
+#elif defined(TEXTURED)
   vec4 c = vColor * uColor * texture(uTex, vUv);
+#else
+  vec4 c = vColor * uColor;
+#endif
 #ifdef ALPHA_TEST
   if (c.a < uCutoff) discard;
 #endif
@@ -325,7 +333,8 @@ struct SceneRenderer::EffectProgram {
 struct SceneRenderer::Programs {
   enum Variant { kAlphaTest = 1, kTextured = 2, kLit = 4, kLamps = 8, kFog = 16, kPremultiply = 32, kVariants = 64 };
   SurfaceProgram surfaces[kVariants];
-  EffectProgram effects[2];  // [1] with the alpha test
+  enum EffectVariant { kEffectAlphaTest = 1, kEffectTextured = 2, kEffectDot = 4, kEffectVariants = 8 };
+  EffectProgram effects[kEffectVariants];
   GLuint sky = 0, decal = 0, post = 0;
   GLint postColor = -1, postVignette = -1;
   struct {
@@ -354,7 +363,9 @@ SceneRenderer::~SceneRenderer() {
   if (!gl::loaded()) return;
   for (const auto& sp : p_->surfaces)
     if (sp.id) gl::DeleteProgram(sp.id);
-  for (GLuint prog : {p_->effects[0].id, p_->effects[1].id, p_->sky, p_->decal, p_->post})
+  for (const auto& ep : p_->effects)
+    if (ep.id) gl::DeleteProgram(ep.id);
+  for (GLuint prog : {p_->sky, p_->decal, p_->post})
     if (prog) gl::DeleteProgram(prog);
   GLuint buffers[] = {instanceVbo_, effectVbo_};
   gl::DeleteBuffers(2, buffers);
@@ -368,12 +379,7 @@ SceneRenderer::~SceneRenderer() {
 bool SceneRenderer::init(std::string& error) {
   Programs& p = *p_;
   auto u = [](GLuint prog, const char* name) { return gl::GetUniformLocation(prog, name); };
-  for (int v = 0; v < 2; ++v) {
-    std::string head = v ? "#version 330 core\n#define ALPHA_TEST\n" : "#version 330 core\n";
-    GLuint id = gl::buildProgram(kEffectVS, (head + kEffectFS).c_str(), error);
-    if (!id) return false;
-    p.effects[v] = EffectProgram{id, u(id, "uViewProj"), u(id, "uColor"), u(id, "uTex"), u(id, "uCutoff"), 0};
-  }
+  if (!effect(Programs::kEffectTextured, error)) return false;
   // The plain lit variant must build here, so a driver that cannot is told at start-up.
   if (!surface(Programs::kLit, error)) return false;
   if (!(p.sky = gl::buildProgram(kSkyVS, kSkyFS, error))) return false;
@@ -744,6 +750,21 @@ SceneRenderer::SurfaceProgram* SceneRenderer::surface(int key, std::string& erro
   return &s;
 }
 
+SceneRenderer::EffectProgram* SceneRenderer::effect(int key, std::string& error) {
+  EffectProgram& e = p_->effects[key];
+  if (e.id) return &e;
+  std::string head = "#version 330 core\n";
+  if (key & Programs::kEffectAlphaTest) head += "#define ALPHA_TEST\n";
+  if (key & Programs::kEffectTextured) head += "#define TEXTURED\n";
+  if (key & Programs::kEffectDot) head += "#define ROUND_DOT\n";
+  GLuint id = gl::buildProgram(kEffectVS, (head + kEffectFS).c_str(), error);
+  if (!id) return nullptr;
+  e = EffectProgram{id, gl::GetUniformLocation(id, "uViewProj"), gl::GetUniformLocation(id, "uColor"),
+                    gl::GetUniformLocation(id, "uTex"), gl::GetUniformLocation(id, "uCutoff"), 0};
+  program_ = 0;
+  return &e;
+}
+
 void SceneRenderer::bindSurface(SurfaceProgram& s) {
   if (program_ != s.id) {
     gl::UseProgram(s.id);
@@ -791,12 +812,22 @@ void SceneRenderer::useMaterial(const Material& m, bool forEffects) {
   GLuint tex = gpu::texture(m.mainTexture().get());
   int variant = look.cutoff >= 0.0f ? 1 : 0;
   if (forEffects) {
-    EffectProgram& e = p_->effects[variant];
+    int key = (variant ? Programs::kEffectAlphaTest : 0) |
+              (tex ? Programs::kEffectTextured : m.shader() == shaders::kParticles ? Programs::kEffectDot : 0);
+    std::string error;
+    EffectProgram* ep = effect(key, error);
+    if (!ep) {
+      if (!surfaceFailed_) Log::error("renderer: " + error);
+      surfaceFailed_ = true;
+      ep = &p_->effects[Programs::kEffectTextured];
+      if (!tex) tex = m.shader() == shaders::kParticles ? particleTex_ : whiteTex_;
+    }
+    EffectProgram& e = *ep;
     bindEffect(e);
     Color tint = m.color();
     for (const auto& [k, v] : m.colors())
       if (k == "_TintColor") tint = v;
-    if (!tex) tex = m.shader() == shaders::kParticles ? particleTex_ : whiteTex_;
+    if (!tex) tex = whiteTex_;
     uniformColor(e.color, tint);
     gl::Uniform1f(e.cutoff, look.cutoff);
   } else {

@@ -76,6 +76,7 @@ class SceneRenderer {
   struct EffectProgram;
   // The surface shader variant for the key (built on first use); nullptr when it cannot build.
   SurfaceProgram* surface(int key, std::string& error);
+  EffectProgram* effect(int key, std::string& error);
   void bindSurface(SurfaceProgram& s);
   void bindEffect(EffectProgram& e);
 
