@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/ConsoleOverlay.h"
 #include "engine/platform/Desktop.h"
+#include "engine/platform/Gl.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Light.h"
@@ -93,6 +94,10 @@ class RendererTest : public testing_support::WorldTest {
     dir = testing_support::makeTempDir("render");
   }
   void TearDown() override {
+    // Whatever a test drew, the driver must not have refused any of our calls.
+    if (desktop) {
+      EXPECT_EQ(engine::gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
     desktop.reset();
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
@@ -355,6 +360,31 @@ TEST_F(RendererTest, PostProcessingVolumeFiltersTheCameraPicture) {
   v->transform().setPosition({100, 0, 0});
   Shot outside = shoot();
   EXPECT_TRUE(near(outside.at(kW / 2, kH / 2), 255, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererTest, DecalsLieOnWhatIsBelowThem) {
+  engine::Node* cam = camera({0, 6, 0}, {0, 0, 0, 1});
+  cam->transform().setRotation(engine::Quaternion::euler(90, 0, 0));  // looking straight down
+  primitive(engine::PrimitiveType::Plane, engine::shaders::kUnlit, {1, 1, 1, 1}, {0, 0, 0});
+  engine::Node* d = world.createNode("Blood");
+  d->transform().setPosition({0, 1, 0});
+  d->transform().setRotation(engine::Quaternion::euler(90, 0, 0));  // projecting downwards
+  auto* decal = d->add<engine::DecalProjector>();
+  decal->size = {2, 2, 3};
+  decal->material = std::make_shared<engine::Material>(engine::shaders::kDecal);
+  decal->material->setColor({1, 0, 0, 1});
+
+  Shot s = shoot();
+  EXPECT_TRUE(near(s.at(kW / 2, kH / 2), 255, 0, 0)) << "under the decal";
+  EXPECT_TRUE(near(s.at(kW / 2 + 100, kH / 2), 255, 255, 255)) << "beside it";
+
+  decal->fadeFactor = 0.5f;
+  Shot faded = shoot();
+  EXPECT_TRUE(near(faded.at(kW / 2, kH / 2), 255, 128, 128, 4));
 }
 
 }  // namespace
