@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Desktop.h"
+#include "engine/platform/SceneRenderer.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <string_view>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -56,7 +57,6 @@ Desktop::~Desktop() {
   target_.reset();
   overlay_.reset();
   gui_.reset();
-  audio_.reset();
   input_.reset();
   window_.reset();
 }
@@ -124,11 +124,15 @@ void Desktop::pollEvents() {
       }
       continue;
     }
-    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_GRAVE) {
-      overlay_->setOpen(!overlay_->isOpen());
-      input_->setKeyboardCaptured(overlay_->isOpen());
+    // The backquote belongs to the console: its key and the text it types go to neither side.
+    if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.keysym.scancode == SDL_SCANCODE_GRAVE) {
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        overlay_->setOpen(!overlay_->isOpen());
+        input_->setKeyboardCaptured(overlay_->isOpen());
+      }
       continue;
     }
+    if (e.type == SDL_TEXTINPUT && std::string_view(e.text.text) == "`") continue;
     if (overlay_->handle(e)) continue;
     input_->handle(e);
   }
@@ -174,7 +178,8 @@ void Desktop::applyDisplaySettings() {
   if (!changes) return;
   auto& ds = world_.service<DisplaySettings>();
   if (changes & kDisplayMode) {
-    WindowMode mode = ds.fullScreenMode() == FullScreenMode::Windowed          ? WindowMode::Windowed
+    WindowMode mode = ds.fullScreenMode() == FullScreenMode::Windowed              ? WindowMode::Windowed
+                      : ds.fullScreenMode() == FullScreenMode::MaximizedWindow     ? WindowMode::Maximized
                       : ds.fullScreenMode() == FullScreenMode::ExclusiveFullScreen ? WindowMode::FullScreenExclusive
                                                                                    : WindowMode::FullScreenDesktop;
     window_->setMode(mode);
@@ -249,7 +254,7 @@ void Desktop::run() {
   }
 }
 
-SceneRenderer::Stats Desktop::renderStats() const { return renderer_ ? renderer_->stats() : SceneRenderer::Stats{}; }
+RenderStats Desktop::renderStats() const { return renderer_ ? renderer_->stats() : RenderStats{}; }
 
 bool Desktop::screenshot(const std::string& path, std::string& error) {
   if (!opened_) {

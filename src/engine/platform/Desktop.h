@@ -8,7 +8,6 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/World.h"
-#include "engine/platform/SceneRenderer.h"
 
 namespace engine {
 
@@ -19,6 +18,8 @@ class AudioOutput;
 class GuiLayer;
 class ConsoleOverlay;
 class FrameTarget;
+class SceneRenderer;
+struct RenderStats;
 class UiPainter;
 
 struct DesktopOptions {
@@ -65,7 +66,7 @@ class Desktop {
   void setRecordFrameTimes(bool on) { recordTimes_ = on; }
   const std::vector<double>& frameTimes() const { return frameTimes_; }
   // What the last frame drew.
-  SceneRenderer::Stats renderStats() const;
+  RenderStats renderStats() const;
 
  private:
   void pollEvents();

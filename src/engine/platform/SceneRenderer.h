@@ -16,6 +16,14 @@
 
 namespace engine {
 
+// Counters of the last render, for the benchmark and the tests.
+struct RenderStats {
+  int cameras = 0;
+  int drawCalls = 0;
+  int instances = 0;
+  int particles = 0;
+};
+
 class Camera;
 struct Rect;
 class Material;
@@ -37,13 +45,7 @@ class SceneRenderer {
   // Draws every camera; the screen's cameras into the frame buffer of width x height pixels.
   void render(World& world, GLuint framebuffer, int width, int height);
 
-  // Counters of the last render, for the benchmark and the tests.
-  struct Stats {
-    int cameras = 0;
-    int drawCalls = 0;
-    int instances = 0;
-    int particles = 0;
-  };
+  using Stats = RenderStats;
   const Stats& stats() const { return stats_; }
 
  private:

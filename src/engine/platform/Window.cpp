@@ -125,10 +125,12 @@ void Window::setVsync(bool on) {
 
 void Window::setMode(WindowMode mode) {
   if (!window_ || mode == mode_) return;
-  Uint32 flag = mode == WindowMode::Windowed            ? 0
-                : mode == WindowMode::FullScreenDesktop ? SDL_WINDOW_FULLSCREEN_DESKTOP
-                                                        : SDL_WINDOW_FULLSCREEN;
+  Uint32 flag = mode == WindowMode::FullScreenDesktop     ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                : mode == WindowMode::FullScreenExclusive ? SDL_WINDOW_FULLSCREEN
+                                                          : 0;
   if (SDL_SetWindowFullscreen(window_, flag) == 0) mode_ = mode;
+  if (mode == WindowMode::Maximized) SDL_MaximizeWindow(window_);
+  if (mode == WindowMode::Windowed) SDL_RestoreWindow(window_);
   refreshSize();
 }
 

@@ -6,7 +6,7 @@ struct SDL_Window;
 
 namespace engine {
 
-enum class WindowMode { Windowed, FullScreenDesktop, FullScreenExclusive };
+enum class WindowMode { Windowed, Maximized, FullScreenDesktop, FullScreenExclusive };
 
 class Window {
  public:

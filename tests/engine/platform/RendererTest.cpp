@@ -13,7 +13,9 @@
 #include "engine/platform/ConsoleOverlay.h"
 #include "engine/platform/Desktop.h"
 #include "engine/platform/Gl.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DisplaySettings.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
@@ -385,6 +387,34 @@ TEST_F(RendererTest, DecalsLieOnWhatIsBelowThem) {
   decal->fadeFactor = 0.5f;
   Shot faded = shoot();
   EXPECT_TRUE(near(faded.at(kW / 2, kH / 2), 255, 128, 128, 4));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererTest, DisplaySettingsDriveTheWindow) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  desktop->frame();
+  auto& ds = world.service<engine::DisplaySettings>();
+  EXPECT_EQ(ds.screenWidth(), kW) << "the window reports its size";
+  EXPECT_EQ(ds.screenHeight(), kH);
+
+  ds.setResolution(400, 300, engine::FullScreenMode::Windowed);
+  ds.setVSyncCount(0);
+  ds.setCursorVisible(false);
+  ds.setCursorLockMode(engine::CursorLockMode::Confined);
+  for (int i = 0; i < 3; ++i) desktop->frame();
+  EXPECT_EQ(desktop->window().width(), 400);
+  EXPECT_EQ(desktop->window().height(), 300);
+  EXPECT_EQ(ds.screenWidth(), 400);
+  EXPECT_EQ(world.service<engine::UiSystem>().screenSize(), Vector2(400, 300));
+  EXPECT_FALSE(desktop->window().vsync());
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  EXPECT_EQ(SDL_GetWindowGrab(desktop->window().handle()), SDL_TRUE);
+  Shot s = shoot();
+  EXPECT_EQ(s.width, 400);
+  EXPECT_EQ(s.height, 300);
 }
 
 }  // namespace
