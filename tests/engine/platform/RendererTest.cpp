@@ -281,7 +281,19 @@ TEST_F(RendererTest, ParticlesAndLinesDraw) {
   lr->widthMultiplier = 0.5f;
   lr->setSharedMaterial(std::make_shared<engine::Material>(engine::shaders::kLine));
 
+  // A trail left by a node that moved along the top of the view.
+  engine::Node* mover = world.createNode("Mover");
+  auto* trail = mover->add<engine::TrailRenderer>();
+  trail->widthMultiplier = 0.5f;
+  trail->time = 100.0f;
+  trail->setSharedMaterial(std::make_shared<engine::Material>(engine::shaders::kLine));
+  for (int i = 0; i <= 8; ++i) {
+    mover->transform().setPosition({-4.0f + static_cast<float>(i), 3, 0});
+    desktop->frame();
+  }
+
   Shot s = shoot();
+  EXPECT_GT(s.brightIn(kW / 2 - 50, kH / 2 + 58, 100, 8, 200), 100) << "the trail";
   Pixel centre = s.at(kW / 2, kH / 2);
   EXPECT_GT(centre.r, 200);
   EXPECT_GT(centre.g, 90);
