@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/core/World.h"
 #include "engine/platform/GpuCache.h"
@@ -94,14 +93,15 @@ bool parseColorName(std::string_view name, Color& out) {
 
 void parseRichText(std::string_view text, bool rich, Color base, float size, bool bold, std::vector<TextRun>& out) {
   out.clear();
-  std::vector<Color> colors{base};
-  std::vector<float> sizes{size};
+  // Runs point into the text; the tag stacks are kept between calls so painting allocates nothing.
+  static thread_local std::vector<Color> colors;
+  static thread_local std::vector<float> sizes;
+  colors.assign(1, base);
+  sizes.assign(1, size);
   int boldDepth = bold ? 1 : 0;
-  std::string current;
-  auto flush = [&] {
-    if (current.empty()) return;
-    out.push_back({std::move(current), colors.back(), sizes.back(), boldDepth > 0});
-    current.clear();
+  size_t runStart = 0;
+  auto flush = [&](size_t end) {
+    if (end > runStart) out.push_back({text.substr(runStart, end - runStart), colors.back(), sizes.back(), boldDepth > 0});
   };
   size_t i = 0;
   while (i < text.size()) {
@@ -111,45 +111,42 @@ void parseRichText(std::string_view text, bool rich, Color base, float size, boo
         std::string_view tag = text.substr(i + 1, close - i - 1);
         bool ok = true;
         Color c;
+        float v = 0;
         if (iequals(tag, "b")) {
-          flush();
+          flush(i);
           ++boldDepth;
         } else if (iequals(tag, "/b")) {
-          flush();
+          flush(i);
           boldDepth = std::max(bold ? 1 : 0, boldDepth - 1);
         } else if (iequals(tag, "i") || iequals(tag, "/i")) {
           // Our font has no slanted face; italics draw upright.
+          flush(i);
         } else if (tag.size() > 6 && iequals(tag.substr(0, 6), "color=") && parseColorName(tag.substr(6), c)) {
-          flush();
+          flush(i);
           colors.push_back({c.r, c.g, c.b, c.a * base.a});
         } else if (iequals(tag, "/color")) {
-          flush();
+          flush(i);
           if (colors.size() > 1) colors.pop_back();
-        } else if (tag.size() > 5 && iequals(tag.substr(0, 5), "size=")) {
-          std::string n(tag.substr(5));
-          char* end = nullptr;
-          float v = std::strtof(n.c_str(), &end);
-          ok = end && *end == '\0' && v > 0;
-          if (ok) {
-            flush();
-            sizes.push_back(v);
-          }
+        } else if (tag.size() > 5 && iequals(tag.substr(0, 5), "size=") &&
+                   FieldTraits<float>::parse(v, tag.substr(5)) && v > 0) {
+          flush(i);
+          sizes.push_back(v);
         } else if (iequals(tag, "/size")) {
-          flush();
+          flush(i);
           if (sizes.size() > 1) sizes.pop_back();
         } else {
           ok = false;
         }
         if (ok) {
           i = close + 1;
+          runStart = i;
           continue;
         }
       }
     }
-    current += text[i];
     ++i;
   }
-  flush();
+  flush(text.size());
 }
 
 void UiPainter::paint(World& world, ImDrawList& list, int width, int height) {

@@ -21,9 +21,9 @@ class RawImage;
 struct Rect;
 struct UiDrawItem;
 
-// One styled piece of a rich text.
+// One styled piece of a rich text; it points into the text it was parsed from.
 struct TextRun {
-  std::string text;
+  std::string_view text;
   Color color;
   float size = 0;  // pixels
   bool bold = false;
