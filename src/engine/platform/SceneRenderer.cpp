@@ -1055,9 +1055,19 @@ void SceneRenderer::drawDecals(RenderService& rs, const Target& target, const Re
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFbo_);
   gl::Disable(GL_SCISSOR_TEST);
+  while (gl::GetError() != GL_NO_ERROR) {
+  }
   gl::BlitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  // Some drivers keep the window's depth in a format a copy cannot take; decals then stay off
+  // rather than smear over everything.
+  bool copied = gl::GetError() == GL_NO_ERROR;
   gl::BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   gl::Enable(GL_SCISSOR_TEST);
+  if (!copied) {
+    if (!decalsFailed_) Log::warning("renderer: this driver cannot copy the depth buffer; decals are off");
+    decalsFailed_ = true;
+    return;
+  }
 
   const gpu::MeshBuffers* cube = gpu::mesh(*unitCube_);
   if (!cube) return;

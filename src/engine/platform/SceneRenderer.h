@@ -94,6 +94,7 @@ class SceneRenderer {
     float pointPos[16] = {}, pointColor[12] = {};
   } cam_;
   bool surfaceFailed_ = false;
+  bool decalsFailed_ = false;
   Stats stats_;
 
   std::vector<Item> opaque_, blended_;
