@@ -59,8 +59,12 @@ bool Window::open(const Options& o, std::string& error) {
     error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  // Only the kind of display the environment names is tried, so a display that cannot be
+  // reached is one clear message rather than every other driver's complaints.
+  if (!driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, set("WAYLAND_DISPLAY") && !set("DISPLAY") ? "wayland" : "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display: ") + SDL_GetError();
+    const char* name = SDL_getenv(set("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+    error = std::string("no display (cannot open \"") + (name ? name : "") + "\": " + SDL_GetError() + ")";
     return false;
   }
   videoStarted_ = true;

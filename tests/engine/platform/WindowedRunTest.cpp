@@ -44,15 +44,20 @@ class WindowedRunTest : public ::testing::Test {
 
 TEST_F(WindowedRunTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
   writeScript("echo still here\nscreenshot " + dir + "/x.png\n");
-  RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + bossrun("--exec '" + script + "'"));
-  EXPECT_EQ(r.exitCode, 1) << r.output;  // the screenshot line fails, the rest runs
-  size_t first = r.output.find("bossrun: no display");
-  ASSERT_NE(first, std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("bossrun: no display", first + 1), std::string::npos) << "said once";
-  EXPECT_NE(r.output.find("running headless"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("still here"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("error: screenshot: no window to capture"), std::string::npos) << r.output;
-  EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));
+  // No display named at all, and one named that nobody serves.
+  for (const char* env : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ",
+                          "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9999 "}) {
+    RunResult r = run(env + bossrun("--exec '" + script + "'"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;  // the screenshot line fails, the rest runs
+    size_t first = r.output.find("bossrun: no display");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("bossrun: no display", first + 1), std::string::npos) << "said once";
+    EXPECT_EQ(r.output.find("XDG_RUNTIME_DIR"), std::string::npos) << "no other driver's complaints\n" << r.output;
+    EXPECT_NE(r.output.find("running headless"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("still here"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("error: screenshot: no window to capture"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));
+  }
 }
 
 TEST_F(WindowedRunTest, BadSizeIsRefused) {
