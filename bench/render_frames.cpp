@@ -19,6 +19,7 @@ void BM_BenchSceneFrame(benchmark::State& state) {
   o.width = 1280;
   o.height = 720;
   o.vsync = false;
+  o.pace = false;
   o.audio = false;
   std::string error;
   if (!desktop.open(o, error)) {

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     d.height = opt.height;
     d.frames = opt.frames;
     // Measurements want every frame drawn as fast as it goes.
-    if (opt.benchFrames > 0) d.vsync = false;
+    if (opt.benchFrames > 0) d.vsync = d.pace = false;
     desktop = std::make_unique<engine::Desktop>(world);
     std::string why;
     if (!desktop->open(d, why)) {

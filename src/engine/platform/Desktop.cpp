@@ -213,7 +213,7 @@ void Desktop::render() {
 
 void Desktop::pace(std::chrono::steady_clock::time_point frameStart) {
   int fps = world_.targetFrameRate();
-  if (fps <= 0) return;
+  if (fps <= 0 || !options_.pace) return;
   auto until = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
   std::this_thread::sleep_until(until);
 }

@@ -29,6 +29,8 @@ struct DesktopOptions {
   bool vsync = true;
   bool hidden = false;  // tests: render without showing the window
   bool audio = true;
+  // Wait out the rest of a frame when the game asks for a frame rate (off for measurements).
+  bool pace = true;
   long long frames = -1;  // end the run after this many frames (< 0: no limit)
 };
 
