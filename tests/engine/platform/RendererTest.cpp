@@ -430,3 +430,43 @@ TEST_F(RendererTest, DisplaySettingsDriveTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Standard material's four blend modes, set as the game's material helper sets them.
+TEST_F(RendererTest, StandardBlendModesAndAlphaTest) {
+  struct Mode {
+    const char* name;
+    int src, dst, zWrite;
+    const char* keyword;
+    int queue;
+    float alpha;
+    int r, g, b;  // expected over blue
+  } modes[] = {
+      {"Opaque", 1, 0, 1, nullptr, -1, 0.5f, 255, 0, 0},
+      {"Cutout kept", 1, 0, 1, "_ALPHATEST_ON", 2450, 0.8f, 255, 0, 0},
+      {"Cutout dropped", 1, 0, 1, "_ALPHATEST_ON", 2450, 0.3f, 0, 0, 255},
+      {"Fade", 5, 10, 0, "_ALPHABLEND_ON", 3000, 0.5f, 128, 0, 128},
+      {"Transparent", 1, 10, 0, "_ALPHAPREMULTIPLY_ON", 3000, 0.5f, 128, 0, 128},
+  };
+  camera({0, 0, -5}, {0, 0, 1, 1});
+  engine::Node* q = primitive(engine::PrimitiveType::Quad, engine::shaders::kStandard, {1, 0, 0, 1}, {0, 0, 0}, {3, 3, 1});
+  world.service<engine::RenderService>().settings.ambientColor = {1, 1, 1, 1};  // full light: colours stay as given
+  auto m = std::make_shared<engine::Material>(engine::shaders::kStandard);
+  m->setFloat("_Glossiness", 0.0f);
+  q->get<engine::MeshRenderer>()->setSharedMaterial(m);
+  for (const Mode& mode : modes) {
+    m->setColor({1, 0, 0, mode.alpha});
+    m->setInt("_SrcBlend", mode.src);
+    m->setInt("_DstBlend", mode.dst);
+    m->setInt("_ZWrite", mode.zWrite);
+    m->setFloat("_Cutoff", 0.5f);
+    for (const char* k : {"_ALPHATEST_ON", "_ALPHABLEND_ON", "_ALPHAPREMULTIPLY_ON"}) m->disableKeyword(k);
+    if (mode.keyword) m->enableKeyword(mode.keyword);
+    m->setRenderQueue(mode.queue);
+    Shot s = shoot(1);
+    EXPECT_TRUE(near(s.at(kW / 2, kH / 2), mode.r, mode.g, mode.b, 4)) << mode.name;
+  }
+}
+
+}  // namespace
