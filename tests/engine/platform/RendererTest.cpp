@@ -470,3 +470,43 @@ TEST_F(RendererTest, StandardBlendModesAndAlphaTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The overlay camera the game uses for held weapons: later by depth, clears only depth, draws
+// only its layer, so its objects show over everything the main camera drew.
+TEST_F(RendererTest, CamerasDrawByDepthWithTheirClearFlagsAndMasks) {
+  engine::Node* main = camera({0, 0, -5}, {0, 0, 0, 1});
+  main->get<engine::Camera>()->cullingMask = ~(1 << engine::layers::kOverlay);
+  primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {1, 0, 0, 1}, {0, 0, 0});
+  engine::Node* weapon = primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {0, 1, 0, 1}, {0, 0, 3}, {0.5f, 0.5f, 0.5f});
+  weapon->layer = engine::layers::kOverlay;
+
+  engine::Node* overlay = world.createNode("Overlay Camera");
+  overlay->transform().setPosition({0, 0, -5});
+  auto* oc = overlay->add<engine::Camera>();
+  oc->clearFlags = engine::ClearFlags::DepthOnly;
+  oc->cullingMask = 1 << engine::layers::kOverlay;
+  oc->depth = 1;
+  oc->fieldOfView = 30;  // its own field of view: the small cube looks twice as big
+
+  // A picture-in-picture camera in the lower-left quarter, drawn last, clearing to white.
+  engine::Node* pip = world.createNode("Corner Camera");
+  pip->transform().setPosition({0, 0, -50});
+  auto* pc = pip->add<engine::Camera>();
+  pc->clearFlags = engine::ClearFlags::SolidColor;
+  pc->backgroundColor = {1, 1, 1, 1};
+  pc->viewportRect = {0, 0, 0.25f, 0.25f};
+  pc->cullingMask = 0;
+  pc->depth = 2;
+
+  Shot s = shoot();
+  EXPECT_TRUE(near(s.at(kW / 2, kH / 2), 0, 255, 0)) << "overlay object over the nearer red cube";
+  EXPECT_TRUE(near(s.at(kW / 2 + 19, kH / 2), 255, 0, 0)) << "red cube beside it";
+  // At 8 m and 30 degrees a 0.5 m cube spans about 28 px; at 60 degrees it would span 13.
+  EXPECT_TRUE(near(s.at(kW / 2 + 11, kH / 2), 0, 255, 0)) << "the overlay camera's own field of view";
+  EXPECT_TRUE(near(s.at(10, 10), 255, 255, 255)) << "corner viewport";
+  EXPECT_TRUE(near(s.at(kW / 4 + 10, kH / 4 + 10), 0, 0, 0)) << "outside the corner viewport";
+}
+
+}  // namespace
