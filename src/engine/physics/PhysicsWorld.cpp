@@ -1102,21 +1102,20 @@ void Impl::deliver(const PairEvent& e) {
     deliverTo(nb, onB);
     if (e.bBody != nb) deliverTo(e.bBody, onB);
   };
+  // Callbacks by event kind (Enter, Stay, Exit).
+  using TriggerFn = void (Component::*)(Collider&);
+  using ContactFn = void (Component::*)(const Contact&);
+  static constexpr TriggerFn kTrigger[] = {&Component::onTriggerEnter, &Component::onTriggerStay,
+                                           &Component::onTriggerExit};
+  static constexpr ContactFn kContact[] = {&Component::onContactEnter, &Component::onContactStay,
+                                           &Component::onContactExit};
+  static constexpr const char* kTriggerName[] = {"onTriggerEnter", "onTriggerStay", "onTriggerExit"};
+  static constexpr const char* kContactName[] = {"onContactEnter", "onContactStay", "onContactExit"};
+  const int k = static_cast<int>(e.kind);
   if (e.pair.trigger) {
-    switch (e.kind) {
-      case EventKind::Enter:
-        both([&](Component& c) { guarded(c, "onTriggerEnter", [&] { c.onTriggerEnter(cb); }); },
-             [&](Component& c) { guarded(c, "onTriggerEnter", [&] { c.onTriggerEnter(ca); }); });
-        break;
-      case EventKind::Stay:
-        both([&](Component& c) { guarded(c, "onTriggerStay", [&] { c.onTriggerStay(cb); }); },
-             [&](Component& c) { guarded(c, "onTriggerStay", [&] { c.onTriggerStay(ca); }); });
-        break;
-      case EventKind::Exit:
-        both([&](Component& c) { guarded(c, "onTriggerExit", [&] { c.onTriggerExit(cb); }); },
-             [&](Component& c) { guarded(c, "onTriggerExit", [&] { c.onTriggerExit(ca); }); });
-        break;
-    }
+    TriggerFn fn = kTrigger[k];
+    both([&](Component& c) { guarded(c, kTriggerName[k], [&] { (c.*fn)(cb); }); },
+         [&](Component& c) { guarded(c, kTriggerName[k], [&] { (c.*fn)(ca); }); });
     return;
   }
   Contact fa = makeContact(e.pair, true), fb = makeContact(e.pair, false);
@@ -1124,20 +1123,9 @@ void Impl::deliver(const PairEvent& e) {
     fa.pointCount = fb.pointCount = 0;
     fa.relativeVelocity = fb.relativeVelocity = fa.impulse = fb.impulse = {};
   }
-  switch (e.kind) {
-    case EventKind::Enter:
-      both([&](Component& c) { guarded(c, "onContactEnter", [&] { c.onContactEnter(fa); }); },
-           [&](Component& c) { guarded(c, "onContactEnter", [&] { c.onContactEnter(fb); }); });
-      break;
-    case EventKind::Stay:
-      both([&](Component& c) { guarded(c, "onContactStay", [&] { c.onContactStay(fa); }); },
-           [&](Component& c) { guarded(c, "onContactStay", [&] { c.onContactStay(fb); }); });
-      break;
-    case EventKind::Exit:
-      both([&](Component& c) { guarded(c, "onContactExit", [&] { c.onContactExit(fa); }); },
-           [&](Component& c) { guarded(c, "onContactExit", [&] { c.onContactExit(fb); }); });
-      break;
-  }
+  ContactFn fn = kContact[k];
+  both([&](Component& c) { guarded(c, kContactName[k], [&] { (c.*fn)(fa); }); },
+       [&](Component& c) { guarded(c, kContactName[k], [&] { (c.*fn)(fb); }); });
 }
 
 // ---- queries ----
