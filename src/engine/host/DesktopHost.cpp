@@ -37,81 +37,60 @@ void DesktopHost::invoke(std::string_view method) {
   } else if (method == "ChaPing" || method == "OnPanelCha") {
     tipCard(std::string(method));
   } else if (method == "GameVideo") {
-    Card c;
-    c.kind = CardKind::Video;
-    c.method = "GameVideo";
-    c.title = "视频广告";
-    c.remaining = config_.videoSeconds;
-    push(std::move(c));
+    push({.kind = CardKind::Video, .method = "GameVideo", .title = "视频广告", .remaining = config_.videoSeconds});
   } else if (method == "KeFu") {
-    Card c;
-    c.kind = CardKind::Page;
-    c.method = "KeFu";
-    c.title = "联系客服";
-    c.body =
-        "Boss Run 桌面版没有在线客服。\n"
-        "遇到问题或有建议，请把终端里以 log: 开头的几行\n"
-        "和你做了什么一起告诉开发者。\n"
-        "祝你早日打败第六关的首领！";
-    c.cancelLabel = "关闭";
-    push(std::move(c));
+    push({.kind = CardKind::Page,
+          .method = "KeFu",
+          .title = "联系客服",
+          .body = "Boss Run 桌面版没有在线客服。\n"
+                  "遇到问题或有建议，请把终端里以 log: 开头的几行\n"
+                  "和你做了什么一起告诉开发者。\n"
+                  "祝你早日打败第六关的首领！",
+          .cancelLabel = "关闭"});
   } else if (method == "YinSi") {
-    Card c;
-    c.kind = CardKind::Page;
-    c.method = "YinSi";
-    c.title = "隐私政策";
-    c.body = privacyText();
-    c.cancelLabel = "关闭";
-    push(std::move(c));
+    push({.kind = CardKind::Page, .method = "YinSi", .title = "隐私政策", .body = privacyText(), .cancelLabel = "关闭"});
   } else if (method == "ZhuXiao") {
-    Card c;
-    c.kind = CardKind::Confirm;
-    c.method = "ZhuXiao";
-    c.title = "注销";
-    c.body =
-        "确定要注销吗？\n"
-        "这会删除本机保存的全部进度：\n"
-        "金币、已购武器、已解锁关卡和设置。无法撤销。";
-    c.confirmLabel = "确定注销";
-    c.cancelLabel = "取消";
-    c.onConfirm = [this] {
-      world_.store().deleteAll();
-      Log::info("host: local progress erased");
-      Card done;
-      done.kind = CardKind::Page;
-      done.method = "ZhuXiao";
-      done.title = "已注销";
-      done.body = "本机保存的进度已全部删除。";
-      done.cancelLabel = "关闭";
-      push(std::move(done));
-    };
-    push(std::move(c));
+    push({.kind = CardKind::Confirm,
+          .method = "ZhuXiao",
+          .title = "注销",
+          .body = "确定要注销吗？\n"
+                  "这会删除本机保存的全部进度：\n"
+                  "金币、已购武器、已解锁关卡和设置。无法撤销。",
+          .confirmLabel = "确定注销",
+          .cancelLabel = "取消",
+          .onConfirm =
+              [this] {
+                world_.store().deleteAll();
+                Log::info("host: local progress erased");
+                push({.kind = CardKind::Page,
+                      .method = "ZhuXiao",
+                      .title = "已注销",
+                      .body = "本机保存的进度已全部删除。",
+                      .cancelLabel = "关闭"});
+              }});
   } else if (method == "QuitM") {
-    Card c;
-    c.kind = CardKind::Confirm;
-    c.method = "QuitM";
-    c.title = "退出";
-    c.body = "确定要退出游戏吗？";
-    c.confirmLabel = "退出";
-    c.cancelLabel = "取消";
-    c.onConfirm = [this] { HostBridge::of(world_).answer(config_.bridgeTarget, "QuitCallBack"); };
-    push(std::move(c));
+    push({.kind = CardKind::Confirm,
+          .method = "QuitM",
+          .title = "退出",
+          .body = "确定要退出游戏吗？",
+          .confirmLabel = "退出",
+          .cancelLabel = "取消",
+          .onConfirm = [this] { HostBridge::of(world_).answer(config_.bridgeTarget, "QuitCallBack"); }});
   } else {
     throw HostError("the desktop host has no method " + std::string(method));
   }
 }
 
 void DesktopHost::tipCard(std::string method) {
-  Card c;
-  c.kind = CardKind::Tip;
-  c.method = std::move(method);
-  c.title = "小提示";
   // Our own counter, not the world's random numbers: a card must not change what the game rolls.
-  c.body = kTips[nextTip_];
+  const char* tip = kTips[nextTip_];
   nextTip_ = (nextTip_ + 1) % kTipCount;
-  c.remaining = config_.tipSeconds;
-  c.cancelLabel = "点击继续";
-  push(std::move(c));
+  push({.kind = CardKind::Tip,
+        .method = std::move(method),
+        .title = "小提示",
+        .body = tip,
+        .remaining = config_.tipSeconds,
+        .cancelLabel = "点击继续"});
 }
 
 std::string DesktopHost::privacyText() {

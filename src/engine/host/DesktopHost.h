@@ -33,11 +33,11 @@ class DesktopHost : public HostActivity {
   enum class CardKind { Tip, Video, Page, Confirm };
   struct Card {
     CardKind kind = CardKind::Tip;
-    std::string method;  // the host method that asked for it
-    std::string title, body;
+    std::string method{};  // the host method that asked for it
+    std::string title{}, body{};
     float remaining = -1.0f;  // seconds until it closes by itself; negative: it waits for the player
-    std::string confirmLabel, cancelLabel;
-    std::function<void()> onConfirm;
+    std::string confirmLabel{}, cancelLabel{};
+    std::function<void()> onConfirm{};
   };
 
   DesktopHost(World& world, DesktopHostConfig config);
