@@ -5,19 +5,11 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ListUtil.h"
 
 namespace engine {
 
 namespace {
-template <class T>
-void addOnce(std::vector<T*>& list, T* item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-template <class T>
-void removeFrom(std::vector<T*>& list, T* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) list.erase(it);
-}
 std::uint64_t voiceKey(const AudioSource& s, int soundId) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.instanceId())) << 32) |
          static_cast<std::uint32_t>(soundId);

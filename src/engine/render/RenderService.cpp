@@ -10,20 +10,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/core/ListUtil.h"
 
 namespace engine {
-
-namespace {
-template <class T>
-void addOnce(std::vector<T*>& list, T* item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-template <class T>
-void removeFrom(std::vector<T*>& list, T* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) list.erase(it);
-}
-}  // namespace
 
 RenderService::RenderService(World& world) : world_(world) {
   hook_ = world_.addHook(Phase::Render, [this] { stepEffects(world_.time().frameDelta); });
