@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kOverlaySortOrder = 1000;
 const Color kShade{0.0f, 0.0f, 0.0f, 0.6f};
-const Color kCard{0.12f, 0.14f, 0.19f, 0.97f};
+const Color kCard{0.12f, 0.14f, 0.19f, 1.0f};  // opaque: the card hides the panel it opens over
 const Color kTitle{1.0f, 0.82f, 0.35f, 1.0f};
 const Color kBody{0.92f, 0.93f, 0.95f, 1.0f};
 const Color kConfirm{0.78f, 0.24f, 0.2f, 1.0f};
