@@ -16,7 +16,7 @@ void InventoryManager::InstantiateWeapon(engine::Node& weapon, int index) {
   copy->name = weapon.name;
   auto& slot = slots[static_cast<size_t>(index)];
   slot.currentWeaponInSlot = 0;
-  slot.weaponSlotInGame.push_back({copy, false});
+  slot.weaponSlotInGame.push_back({copy, false, {}});
   hasAnyWeapon = true;
   ++allWeaponsCount;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "inventory/InventorySlot.h"
+#include "character/CharacterHelper.h"
 
 namespace Brantwell::QFX::Scripts {
 

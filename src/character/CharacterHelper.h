@@ -1,0 +1,195 @@
+#pragma once
+// The character's editable settings and inventory records, and the static operations of the
+// character that other parts of the framework share. Defaults are those a new character gets;
+// a placed character takes the scene's values.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Helper.h"
+#include "engine/core/Node.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+class Collider;
+class Texture;
+class Node;
+class CharacterMover;
+class AnimController;
+class AudioSource;
+struct RaycastHit;
+}  // namespace engine
+
+namespace Brantwell::QFX::Scripts {
+
+class Controller;
+class InventoryManager;
+class Surface;
+
+namespace CharacterHelper {
+
+// Stored by number: views are compared by number and the last one is saved at death.
+enum class CameraType : int { ThirdPerson = 0, FirstPerson = 1, TopDown = 2 };
+// Standard: the character turns toward where it walks. AllDirections: it keeps facing the
+// camera's direction and strafes.
+enum class MovementType : int { Standard = 0, AllDirections = 1 };
+
+// Speeds of one view, metres per second unless stated.
+struct Speeds {
+  float NormForwardSpeed = 4;
+  float NormBackwardSpeed = 3;
+  float NormLateralSpeed = 3;
+  float RunForwardSpeed = 8;
+  float RunBackwardSpeed = 6;
+  float RunLateralSpeed = 6;
+  float CrouchForwardSpeed = 2;
+  float CrouchBackwardSpeed = 1.5f;
+  float CrouchLateralSpeed = 1.5f;
+  // The rise covers JumpSpeed * 0.1 * dt of the remaining height per frame.
+  float JumpSpeed = 50;
+  // Apex above the take-off height, metres.
+  float JumpHeight = 2;
+};
+
+// Head-bobbing values of first person (the camera builds its curves from them).
+struct BobbingValues {
+  // A weapon's own record defers to the character's.
+  bool useCommonParameters = true;
+  Helper::RotationAxes bobbingRotationAxis = Helper::RotationAxes::Z;
+  float bobbingAmplitude = 0.7f;  // degrees
+  float bobbingDuration = 1.3f;   // seconds
+};
+
+struct CameraParameters {
+  float tpAimDepth = 40;  // field of view while aiming, degrees
+  float fpAimDepth = 40;
+  float tpXMouseSensitivity = 10, tpYMouseSensitivity = 10;
+  float tpAimXMouseSensitivity = 5, tpAimYMouseSensitivity = 5;
+  float tpXLimitMin = -40, tpXLimitMax = 80;  // orbit pitch limits (third person and top-down)
+  float tpSmoothX = 0.05f, tpSmoothY = 0.1f;  // smoothing times of the third-person camera
+  float tdSmoothX = 0.1f;
+  float fpAimXMouseSensitivity = 5, fpAimYMouseSensitivity = 5;
+  float fpXMouseSensitivity = 10, fpYMouseSensitivity = 10;
+  float fpXSmooth = 3, fpYSmooth = 3;  // first-person look smoothing divisors
+  float fpXLimitMin = -80, fpXLimitMax = 80;
+  float tdXLimitMin = -30, tdXLimitMax = 40;
+  float tdXMouseSensitivity = 10;
+  float switchCameraSpeed = 10;
+  bool activeFP = true, activeTP = true, activeTD = true;
+  bool lockCamera = false;
+  bool lookAtCursor = false;
+  bool alwaysTDAim = true;
+  bool alwaysTPAimMode = false;
+  std::shared_ptr<engine::Texture> CursorImage;
+  BobbingValues bobbingValues;
+};
+
+// Offsets and distances of the camera rig.
+struct CameraOffset {
+  float tpCameraOffsetX = 0, tpCameraOffsetY = 0;
+  float normCameraOffsetX = 0, normCameraOffsetY = 0, normDistance = 0;
+  float aimCameraOffsetX = 0, aimCameraOffsetY = 0, aimDistance = 0;
+  float tdCameraOffsetX = 0, tdCameraOffsetY = 0;
+  float tdLockCameraOffsetX = 0, tdLockCameraOffsetY = 0;
+  float tdLockCameraAngle = 90;
+  engine::Vector3 cameraObjPos, cameraObjRot;
+  float TDLockCameraDistance = 0;
+  float TD_Distance = 0;
+  float Distance = 0;
+  float TopDownAngle = 80;
+
+  void Clone(const CameraOffset& cloneFrom) { *this = cloneFrom; }
+};
+
+struct CharacterOffset {
+  engine::Vector3 directionObjRotation;
+  engine::Vector3 handsDirectionObjRotation;
+  float xRotationOffset = 0, yRotationOffset = 0, zRotationOffset = 0;
+  // The capsule's centre height is set to its negation.
+  float CharacterHeight = -0.51f;
+
+  void Clone(const CharacterOffset& cloneFrom) { *this = cloneFrom; }
+};
+
+// The bones the character's code turns and reads.
+struct BodyObjects {
+  engine::Ref<engine::Node> RightHand, LeftHand;
+  // The spine bone that the upper-body aim rotates.
+  engine::Ref<engine::Node> TopBody;
+  engine::Ref<engine::Node> Head, Hips, Chest;
+};
+
+// ---- inventory records ----
+
+// A kit that adds health points or ammunition.
+struct Kit {
+  int AddedValue = 0;
+  std::shared_ptr<engine::Texture> Image;
+  std::string PickUpId;
+  // Empty fits any weapon.
+  std::string ammoType;
+};
+
+// One entry held in a slot: a weapon object, or bare hands.
+struct Weapon {
+  engine::Ref<engine::Node> weapon;
+  bool fistAttack = false;
+  std::vector<Kit> WeaponAmmoKits;
+};
+
+// One entry of a slot as configured in the scene.
+struct WeaponSlotInInventory {
+  engine::Ref<engine::Node> weapon;
+  bool fistAttack = false;
+};
+
+struct InventorySlot {
+  int currentWeaponInSlot = 0;
+  std::vector<WeaponSlotInInventory> weaponSlotInInspector = std::vector<WeaponSlotInInventory>(1);
+  std::vector<Weapon> weaponSlotInGame;
+};
+
+// ---- operations ----
+
+// Index i when weapon i of the slot can be held, else -1 (also for a slot or index out of range).
+int CheckWeapon(const std::vector<InventorySlot>& slots, int currentSlot, int i);
+// The first usable index from currentWeaponIndex upward (plus) or downward; -1 when none.
+int FindWeapon(const std::vector<InventorySlot>& slots, int currentSlot, int currentWeaponIndex, bool plus);
+// Wires the inventory screen's buttons to the inventory, when there is a UI manager.
+void SetInventoryUI(Controller& controller, InventoryManager& inventoryManager);
+// The character's melee colliders never deal damage by themselves: they start disabled.
+void SetMeleeCollider(engine::Collider* collider, Controller* controller, float damage, const std::string& type);
+// A point drawn evenly inside the zone's footprint, dropped onto the ground beneath it.
+engine::Vector3 GetRandomPointInRectangleZone(const engine::Node& spawnZone);
+
+}  // namespace CharacterHelper
+}  // namespace Brantwell::QFX::Scripts
+
+namespace engine {
+// How slot entries read on the console, until records describe themselves.
+template <>
+struct FieldTraits<Brantwell::QFX::Scripts::CharacterHelper::Weapon> {
+  using W = Brantwell::QFX::Scripts::CharacterHelper::Weapon;
+  static constexpr bool supported = true;
+  static std::string format(const W& w) { return w.fistAttack ? std::string("hands") : nodePathOrNone(w.weapon.object()); }
+  static bool parse(W&, std::string_view) { return false; }
+  static void visitRefs(W& w, const std::function<void(RefBase&)>& f) { f(w.weapon); }
+  static Object* target(const W& w) { return w.weapon.object(); }
+};
+template <>
+struct FieldTraits<Brantwell::QFX::Scripts::CharacterHelper::InventorySlot> {
+  using S = Brantwell::QFX::Scripts::CharacterHelper::InventorySlot;
+  static constexpr bool supported = true;
+  static std::string format(const S& s) {
+    return "{" + std::to_string(s.currentWeaponInSlot) + " " +
+           FieldTraits<std::vector<Brantwell::QFX::Scripts::CharacterHelper::Weapon>>::format(s.weaponSlotInGame) + "}";
+  }
+  static bool parse(S&, std::string_view) { return false; }
+  static void visitRefs(S& s, const std::function<void(RefBase&)>& f) {
+    for (auto& w : s.weaponSlotInGame) f(w.weapon);
+    for (auto& w : s.weaponSlotInInspector) f(w.weapon);
+  }
+  static Object* target(const S&) { return nullptr; }
+};
+}  // namespace engine

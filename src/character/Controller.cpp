@@ -1,0 +1,125 @@
+// The character's creation, start and initialisation, and its type description.
+#include "character/Controller.h"
+
+#include "engine/anim/AnimController.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Collider.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
+#include "inventory/InventoryManager.h"
+
+namespace Brantwell::QFX::Scripts {
+
+BR_DESCRIBE(Controller) {
+  using C = Controller;
+  d.field("characterMover", &C::characterMover);
+  d.field("inventoryManager", &C::inventoryManager);
+  d.field("CharacterSync", &C::CharacterSync);
+  d.field("interactionWithCars", &C::interactionWithCars);
+  d.field("eventSystem", &C::eventSystem);
+  d.field("audioSource", &C::audioSource);
+  d.field("multiplayerTeam", &C::multiplayerTeam);
+  d.field("canKillOthers", &C::canKillOthers);
+  d.field("TypeOfCamera", &C::TypeOfCamera);
+  d.field("PreviousTypeOfCamera", &C::PreviousTypeOfCamera);
+  d.field("movementType", &C::movementType);
+  d.field("anim", &C::anim);
+  d.field("FeetAudioSource", &C::FeetAudioSource);
+  d.field("TPspeedOffset", &C::TPspeedOffset);
+  d.field("health", &C::health);
+  d.field("CrouchIdleNoise", &C::CrouchIdleNoise);
+  d.field("CrouchMovementNoise", &C::CrouchMovementNoise);
+  d.field("SprintMovementNoise", &C::SprintMovementNoise);
+  d.field("MovementNoise", &C::MovementNoise);
+  d.field("IdleNoise", &C::IdleNoise);
+  d.field("bodyRotationUpLimit_y", &C::bodyRotationUpLimit_y);
+  d.field("bodyRotationDownLimit_y", &C::bodyRotationDownLimit_y);
+  d.field("bodyRotationUpLimit_x", &C::bodyRotationUpLimit_x);
+  d.field("bodyRotationDownLimit_x", &C::bodyRotationDownLimit_x);
+  d.field("defaultHeight", &C::defaultHeight);
+  d.field("changeCameraTypeTimeout", &C::changeCameraTypeTimeout);
+  d.field("currentCharacterControllerCenter", &C::currentCharacterControllerCenter);
+  d.field("speedDivider", &C::speedDivider);
+  d.field("headMultiplier", &C::headMultiplier);
+  d.field("bodyMultiplier", &C::bodyMultiplier);
+  d.field("handsMultiplier", &C::handsMultiplier);
+  d.field("legsMultiplier", &C::legsMultiplier);
+  d.field("changeSprintStateTimeout", &C::changeSprintStateTimeout);
+  d.field("noiseRadius", &C::noiseRadius);
+  d.field("CurrentSpeed", &C::CurrentSpeed);
+  d.field("characterTag", &C::characterTag);
+  d.field("CrouchHeight", &C::CrouchHeight);
+  d.field("defaultCharacterCenter", &C::defaultCharacterCenter);
+  d.field("middleAngleX", &C::middleAngleX);
+  d.field("currentNavMeshArea", &C::currentNavMeshArea);
+  d.field("bodyLimit", &C::bodyLimit);
+  d.field("smoothHandsMovement", &C::smoothHandsMovement);
+  d.field("oneShotOneKill", &C::oneShotOneKill);
+  d.field("ActiveCharacter", &C::ActiveCharacter);
+  d.field("isRemoteCharacter", &C::isRemoteCharacter);
+  d.field("activeJump", &C::activeJump);
+  d.field("isPause", &C::isPause);
+  d.field("DebugMode", &C::DebugMode);
+  d.field("AdjustmentScene", &C::AdjustmentScene);
+  d.field("SmoothCameraWhenMoving", &C::SmoothCameraWhenMoving);
+  d.field("CameraFollowCharacter", &C::CameraFollowCharacter);
+  d.field("hasMoveButtonPressed", &C::hasMoveButtonPressed);
+  d.field("emulateTDModeLikeTP", &C::emulateTDModeLikeTP);
+  d.field("onNavMesh", &C::onNavMesh);
+  d.field("inGrass", &C::inGrass);
+  d.field("currentGrassID", &C::currentGrassID);
+  d.field("inCar", &C::inCar);
+  d.field("isAlwaysTpAimEnabled", &C::isAlwaysTpAimEnabled);
+  d.field("BodyParts", &C::BodyParts);
+  d.field("DirectionObject", &C::DirectionObject);
+  d.field("handDirectionObject", &C::handDirectionObject);
+  d.field("ColliderToObjectsDetection", &C::ColliderToObjectsDetection);
+  d.field("thisCamera", &C::thisCamera);
+  d.field("noiseCollider", &C::noiseCollider);
+  d.field("additionalHitEffects", &C::additionalHitEffects);
+  d.field("healthBarImage", &C::healthBarImage);
+  d.field("nickNameText", &C::nickNameText);
+  d.field("multiplayerStatsBackground", &C::multiplayerStatsBackground);
+  d.field("blipRawImage", &C::blipRawImage);
+  d.field("MoveDirection", &C::MoveDirection);
+  d.field("directionVector", &C::directionVector);
+  d.field("MoveVector", &C::MoveVector);
+  d.field("BodyLocalEulerAngles", &C::BodyLocalEulerAngles);
+  d.field("RotationAngle", &C::RotationAngle);
+  d.field("CurrentRotation", &C::CurrentRotation);
+  d.field("multiplayerNickname", &C::multiplayerNickname);
+  d.field("isObstacle", &C::isObstacle);
+  d.field("CanMove", &C::CanMove);
+  d.field("isSprint", &C::isSprint);
+  d.field("isJump", &C::isJump);
+  d.field("isCrouch", &C::isCrouch);
+  d.field("flyingUp", &C::flyingUp);
+  d.field("crouchTimeOut", &C::crouchTimeOut);
+  d.field("firstSceneStart", &C::firstSceneStart);
+  d.field("clickMoveButton", &C::clickMoveButton);
+  d.field("SmoothIKSwitch", &C::SmoothIKSwitch);
+  d.field("JumpPosition", &C::JumpPosition);
+  d.field("hipsAngleX", &C::hipsAngleX);
+  d.field("spineAngleX", &C::spineAngleX);
+  d.field("headHeight", &C::headHeight);
+  d.field("currentGravity", &C::currentGravity);
+  d.field("defaultGravity", &C::defaultGravity);
+  d.field("newJumpHeight", &C::newJumpHeight);
+  d.field("healthPercent", &C::healthPercent);
+  d.field("checkOnNavMeshTimer", &C::checkOnNavMeshTimer);
+  d.field("currentDamageSoundsDelay", &C::currentDamageSoundsDelay);
+  d.field("playDamageSoundsDelay", &C::playDamageSoundsDelay);
+  d.field("smoothHandsMovementValue", &C::smoothHandsMovementValue);
+  d.field("angleBetweenCharacterAndCamera", &C::angleBetweenCharacterAndCamera);
+  d.field("touchId", &C::touchId);
+  d.field("currentAnimatorLayer", &C::currentAnimatorLayer);
+  d.field("CheckCollisionVector", &C::CheckCollisionVector);
+  d.field("MobileMoveStickDirection", &C::MobileMoveStickDirection);
+  d.field("MobileTouchjPointA", &C::MobileTouchjPointA);
+  d.field("MobileTouchjPointB", &C::MobileTouchjPointB);
+  d.field("isCharacterInLobby", &C::isCharacterInLobby);
+  d.field("setHandsAfterJumpTimeout", &C::setHandsAfterJumpTimeout);
+}
+
+}  // namespace Brantwell::QFX::Scripts

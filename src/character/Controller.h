@@ -1,0 +1,186 @@
+#pragma once
+// The player character: its view and movement mode, speeds, bones, health, noise, input state
+// and the links to its inventory, camera rig and UI. One header; the behaviour is spread over
+// Controller.cpp (creation, start, initialisation), ControllerMotion.cpp (the frame: heights,
+// movement input, turning, motion, root motion) and ControllerPosture.cpp (jump, sprint,
+// crouch, movement type, footsteps).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "character/CharacterHelper.h"
+#include "character/IKHelper.h"
+#include "common/Helper.h"
+#include "common/Teams.h"
+#include "engine/anim/AnimGraph.h"
+#include "engine/anim/AnimOverrides.h"
+#include "engine/core/Component.h"
+#include "engine/physics/PhysicsTypes.h"
+
+namespace engine {
+class AnimController;
+class AudioClip;
+class AudioSource;
+class CharacterMover;
+class EventSystem;
+class Image;
+class RawImage;
+class SphereCollider;
+class Text;
+class Texture;
+}  // namespace engine
+
+namespace Brantwell::QFX::Scripts {
+
+class CameraController;
+class FixedTouchField;
+class GameManager;
+class InventoryManager;
+class ProjectSettings;
+class UIManager;
+
+class Controller : public engine::Component {
+  BR_COMPONENT(Controller)
+ public:
+  enum class Direction : int {
+    Forward = 0,
+    Backward = 1,
+    Left = 2,
+    Right = 3,
+    Stationary = 4,
+    ForwardLeft = 5,
+    ForwardRight = 6,
+    BackwardLeft = 7,
+    BackwardRight = 8,
+  };
+
+  // ---- fields, in declaration order ----
+  // The engine's capsule mover on this object (found or added at initialisation).
+  engine::Ref<engine::CharacterMover> characterMover;
+  engine::Ref<InventoryManager> inventoryManager;
+  // Multiplayer synchronisation; absent in this game.
+  engine::Ref<engine::Component> CharacterSync;
+  engine::Ref<Scripts::UIManager> UIManager;
+  // Optional vehicle interaction; only its presence and tooltip are read.
+  engine::Ref<engine::Component> interactionWithCars;
+  engine::Ref<engine::EventSystem> eventSystem;
+  engine::Ref<Scripts::GameManager> gameManager;
+  // Plays the damage sounds.
+  engine::Ref<engine::AudioSource> audioSource;
+  Teams multiplayerTeam = Teams::Null;
+  CanKillOthers canKillOthers = CanKillOthers::OnlyOpponents;
+  CharacterHelper::CameraType TypeOfCamera = CharacterHelper::CameraType::ThirdPerson;
+  CharacterHelper::CameraType PreviousTypeOfCamera = CharacterHelper::CameraType::ThirdPerson;
+  CharacterHelper::CameraParameters CameraParameters;
+  CharacterHelper::MovementType movementType = CharacterHelper::MovementType::Standard;
+  engine::Ref<engine::AnimController> anim;
+  // The graph given to anim at initialisation, under a per-character override table.
+  engine::GraphRef characterAnimatorController;
+  engine::Ref<engine::AudioSource> FeetAudioSource;
+  Helper::AnimationClipOverrides ClipOverrides;
+  CharacterHelper::CharacterOffset CharacterOffset;
+  CharacterHelper::Speeds FPSpeed, TPSpeed, TDSpeed;
+  // Scales the animation's own root motion in third person.
+  float TPspeedOffset = 1;
+  float health = 100;
+  // Noise radii per posture, metres.
+  float CrouchIdleNoise = 0, CrouchMovementNoise = 0, SprintMovementNoise = 0, MovementNoise = 0, IdleNoise = 0;
+  float bodyRotationUpLimit_y = 0, bodyRotationDownLimit_y = 0, bodyRotationUpLimit_x = 0, bodyRotationDownLimit_x = 0;
+  // Hips height above the ground, measured 0.1 s after initialisation; -1 until then.
+  float defaultHeight = -1;
+  float changeCameraTypeTimeout = 0;
+  float currentCharacterControllerCenter = 0;
+  // Every speed is divided by it.
+  float speedDivider = 1;
+  float headMultiplier = 1, bodyMultiplier = 1, handsMultiplier = 1, legsMultiplier = 1;
+  float changeSprintStateTimeout = 0;
+  float noiseRadius = 0;
+  float CurrentSpeed = 0;
+  // Index into the project's character tags: picks the footstep set and the weapon hand slot.
+  int characterTag = 0;
+  // How far the capsule centre moves when crouching in first person.
+  float CrouchHeight = 0.5f;
+  float defaultCharacterCenter = 0;
+  float middleAngleX = 0;
+  // Navigation area mask under the character; -1 off the navigation mesh.
+  int currentNavMeshArea = -1;
+  bool bodyLimit = false;
+  bool smoothHandsMovement = true;
+  bool oneShotOneKill = false;
+  bool ActiveCharacter = false;
+  bool isRemoteCharacter = false;
+  bool activeJump = true;
+  bool isPause = false;
+  bool DebugMode = false;
+  bool AdjustmentScene = false;
+  bool SmoothCameraWhenMoving = true;
+  bool CameraFollowCharacter = true;
+  bool hasMoveButtonPressed = false;
+  bool emulateTDModeLikeTP = false;
+  bool onNavMesh = false;
+  bool inGrass = false;
+  int currentGrassID = 0;
+  bool inCar = false;
+  bool isAlwaysTpAimEnabled = false;
+  CharacterHelper::BodyObjects BodyObjects;
+  IKHelper::FeetIKVariables IKVariables;
+  // Hit zones in fixed order: 0 and 1 body, 2 head, 3 to 6 legs, 7 to 10 hands.
+  std::vector<engine::Ref<engine::Node>> BodyParts = std::vector<engine::Ref<engine::Node>>(11);
+  // Aiming pivot on the upper body, and the pivot of the hands' direction.
+  engine::Ref<engine::Node> DirectionObject;
+  engine::Ref<engine::Node> handDirectionObject;
+  // Hidden child "ColliderToCheckObjects" of TopBody, made at start.
+  engine::Ref<engine::Node> ColliderToObjectsDetection;
+  // (colliderAttackers: the melee attackers touching the character, with hit registration.)
+  engine::Ref<engine::Node> thisCamera;
+  engine::Ref<engine::SphereCollider> noiseCollider;
+  engine::Ref<Scripts::CameraController> CameraController;
+  std::vector<std::shared_ptr<engine::Texture>> BloodHoles = std::vector<std::shared_ptr<engine::Texture>>(1);
+  std::vector<engine::Ref<engine::Node>> additionalHitEffects;
+  std::vector<std::shared_ptr<engine::AudioClip>> damageSounds;
+  engine::Ref<engine::Image> healthBarImage;
+  engine::Ref<engine::Text> nickNameText;
+  engine::Ref<engine::Node> multiplayerStatsBackground;
+  engine::Ref<engine::RawImage> blipRawImage;
+  std::shared_ptr<engine::Texture> blipMainTexture, blipMultiplayerTexture, blipDeathTexture;
+  Direction MoveDirection = Direction::Forward;
+  // Raw movement input this frame: x sideways, z forward.
+  engine::Vector3 directionVector;
+  // World movement per second.
+  engine::Vector3 MoveVector;
+  engine::Vector3 BodyLocalEulerAngles;
+  engine::Quaternion RotationAngle, CurrentRotation;
+  engine::OverridesRef newController;
+  std::shared_ptr<ProjectSettings> projectSettings;
+  // (hitMarkers: the on-screen hit direction markers, with hit registration.)
+  std::string multiplayerNickname;
+  bool isObstacle = false, CanMove = false;
+  bool isSprint = false, isJump = false, isCrouch = false;
+  bool flyingUp = false;
+  // A crouch change is allowed (false for 1 s after one).
+  bool crouchTimeOut = true;
+  bool firstSceneStart = true;
+  bool clickMoveButton = false;
+  float SmoothIKSwitch = 1;
+  float JumpPosition = 0;
+  float hipsAngleX = 0, spineAngleX = 0;
+  float headHeight = -1;
+  // Vertical speed applied every frame, and the engine's gravity (negative).
+  float currentGravity = -9.81f, defaultGravity = -9.81f;
+  float newJumpHeight = 0;
+  float healthPercent = 100;
+  float checkOnNavMeshTimer = 0;
+  float currentDamageSoundsDelay = 0;
+  int playDamageSoundsDelay = 0;
+  float smoothHandsMovementValue = 10;
+  float angleBetweenCharacterAndCamera = 0;
+  int touchId = -1;
+  int currentAnimatorLayer = 0;
+  engine::Vector3 CheckCollisionVector;
+  engine::Vector2 MobileMoveStickDirection, MobileTouchjPointA, MobileTouchjPointB;
+  bool isCharacterInLobby = false;
+  engine::RoutineId setHandsAfterJumpTimeout = 0;
+  engine::Ref<FixedTouchField> FixedM;
+};
+
+}  // namespace Brantwell::QFX::Scripts

@@ -1,0 +1,26 @@
+#pragma once
+// State records of the body IK: the feet goals and the hands' poses. The IK passes fill them.
+#include "engine/math/Math.h"
+
+namespace Brantwell::QFX::Scripts::IKHelper {
+
+// Which hand pose the weapon IK editor shows.
+enum class IkDebugMode : int { Norm = 0, Aim = 1, ObjectDetection = 2, Crouch = 3 };
+
+struct FeetIKVariables {
+  engine::Quaternion RightFootIKRotation, LeftFootIKRotation;
+  engine::Vector3 RightFootPosition, LeftFootPosition, LeftFootIKPosition, RightFootIKPosition;
+  float LastRightFootPosition = 0, LastLeftFootPosition = 0, LastPelvisPosition = 0;
+  float feetToIKPositionSpeed = 0.5f;
+  float heightFromGroundRaycast = 1.15f;
+  float raycastDownDistance = 1.5f;
+  float pelvisOffset = 0;
+};
+
+struct HandsPositions {
+  engine::Vector2 startHandPosition, startHandRotation;
+  engine::Vector2 desiredHandPosition, desiredHandRotation;
+  engine::Vector2 currentHandPosition, currentHandRotation;
+};
+
+}  // namespace Brantwell::QFX::Scripts::IKHelper
