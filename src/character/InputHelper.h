@@ -1,0 +1,147 @@
+#pragma once
+// The character's controls: the key, mouse button or gamepad control each action uses, built
+// from the "Input" settings asset into live controls, and the queries every reader of input goes
+// through (went down this frame, is held, went up this frame). Readers index the settings' lists
+// by slot number; slot numbers are not action numbers (see ProjectSettings.h).
+#include <memory>
+#include <string_view>
+
+#include "engine/input/Input.h"
+#include "engine/math/Math.h"
+
+namespace Brantwell::QFX::Scripts {
+
+class ProjectSettings;
+
+class InputHelper {
+ public:
+  InputHelper() = delete;
+
+  // The numbers are what the settings asset stores.
+  enum class GamepadSticks : int { LeftStick = 0, RightStick = 1 };
+  enum class GamepadButtons : int {
+    NotUse = 0,
+    NorthButton, SouthButton, WestButton, EastButton,
+    LeftShoulder, RightShoulder,
+    LeftTrigger, RightTrigger,
+    DpadUpButton, DpadDownButton, DpadLeftButton, DpadRightButton,
+    LeftStickButton, RightStickButton,
+    StartButton, SelectButton,
+  };
+  static constexpr int kGamepadButtonsCount = 17;
+  enum class KeyboardCodes : int {
+    LeftMouseButton, RightMouseButton, MiddleMouseButton,
+    Q, W, E, R, T, Y, U, I, O, P,
+    A, S, D, F, G, H, J, K, L,
+    Z, X, C, V, B, N, M,
+    _1, _2, _3, _4, _5, _6, _7, _8, _9, _0,
+    Space, Backspace, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, Tab, Escape, Enter,
+    UpArrow, DownArrow, LeftArrow, RightArrow,
+  };
+  static constexpr int kKeyboardCodesCount = 54;
+
+  // One live control behind a slot. Empty: the slot uses nothing (a gamepad slot at NotUse).
+  // Placeholder: the device the slot names was absent when the slots were built; it never fires.
+  class ButtonControl {
+   public:
+    enum class Source : unsigned char { Empty, Placeholder, Key, Gamepad };
+
+    ButtonControl() = default;
+    static ButtonControl Placeholder();
+    static ButtonControl OfKey(engine::Key key);
+    static ButtonControl OfGamepad(engine::PadButton button);
+
+    Source source() const { return source_; }
+    bool IsEmpty() const { return source_ == Source::Empty; }
+    // This frame's state of the control (false for empty entries and placeholders). The device's
+    // presence is the queries' business.
+    bool IsPressed() const;
+    bool WasPressedThisFrame() const;
+    bool WasReleasedThisFrame() const;
+    // Both are the same physical control (empty entries and placeholders are no control).
+    bool SameControl(const ButtonControl& other) const;
+    // "W", "Mouse0", "SouthButton", "placeholder" or "none".
+    std::string_view Name() const;
+
+   private:
+    Source source_ = Source::Empty;
+    engine::Key key_ = engine::Key::None;
+    engine::PadButton pad_ = engine::PadButton::None;
+  };
+
+  // One live gamepad stick behind a stick slot; a placeholder reads (0, 0).
+  class StickControl {
+   public:
+    StickControl() = default;
+    static StickControl Placeholder() { return {}; }
+    static StickControl Of(engine::PadStick stick);
+
+    bool IsPlaceholder() const { return !bound_; }
+    // x right, y forward, each in [-1, 1].
+    engine::Vector2 ReadValue() const;
+    std::string_view Name() const;
+
+   private:
+    bool bound_ = false;
+    engine::PadStick stick_ = engine::PadStick::LeftStick;
+  };
+
+  // ---- building the live controls (at the character's initialization; gamepad ones again
+  // whenever a device is added) ----
+
+  // Clears the keyboard list and appends one placeholder per keyboard slot; with a keyboard and a
+  // mouse present each becomes the key or mouse button the slot names.
+  static void InitializeKeyboardAndMouseButtons(ProjectSettings& projectSettings);
+  // Clears the gamepad button and stick lists; one placeholder per stick slot and per gamepad
+  // slot, each replaced by the current gamepad's control when one is present (NotUse: empty).
+  static void InitializeGamepadButtons(ProjectSettings& projectSettings);
+
+  // Rebuilds the gamepad slots of the settings whenever the input system reports an added
+  // device, before anything reads input that frame, so a pad plugged in mid-run works at once.
+  // Ends when the object goes; a copy listens to nothing.
+  class DeviceChangeSubscription {
+   public:
+    DeviceChangeSubscription() = default;
+    DeviceChangeSubscription(const DeviceChangeSubscription&) {}
+    DeviceChangeSubscription& operator=(const DeviceChangeSubscription&);
+    DeviceChangeSubscription(DeviceChangeSubscription&& o) noexcept;
+    DeviceChangeSubscription& operator=(DeviceChangeSubscription&& o) noexcept;
+    ~DeviceChangeSubscription() { Reset(); }
+    bool Active() const { return id_ != 0; }
+    void Reset();
+
+   private:
+    friend class InputHelper;
+    engine::Input* input_ = nullptr;
+    int id_ = 0;
+  };
+  static DeviceChangeSubscription SubscribeToDeviceChanges(engine::Input& input,
+                                                           std::shared_ptr<ProjectSettings> projectSettings);
+
+  // ---- queries: false whenever the device they need is absent ----
+
+  static bool WasKeyboardOrMouseButtonPressed(const ButtonControl& button);
+  static bool IsKeyboardOrMouseButtonPressed(const ButtonControl& button);
+  static bool WasKeyboardOrMouseButtonRealised(const ButtonControl& button);
+  static bool WasGamepadButtonPressed(const ButtonControl& button);
+  static bool WasGamepadButtonRealised(const ButtonControl& button);
+  // A gamepad is present and the control is held (the character's forms add the conflict rule).
+  static bool IsGamepadButtonPressed(const ButtonControl& button);
+
+  // Whether the camera follows the gamepad (true) or the mouse (false): a stick of slot 0 or 1
+  // pushed beyond 0.1 on either axis picks the gamepad, else mouse movement beyond 0.1 picks the
+  // mouse, else it stays as it was.
+  static void CheckGamepad(bool& useGamepad, const ProjectSettings& projectSettings);
+
+  // ---- names and device codes ----
+
+  // The member's own name ("_1", "LeftMouseButton"): the pick-up prompt shows it.
+  static std::string_view KeyboardCodeName(KeyboardCodes code);
+  static std::string_view GamepadButtonName(GamepadButtons button);
+  static engine::Key ToKey(KeyboardCodes code);
+  // None for NotUse and for numbers outside the enumeration.
+  static engine::PadButton ToPadButton(GamepadButtons button);
+  static engine::PadStick ToPadStick(GamepadSticks stick);
+};
+
+}  // namespace Brantwell::QFX::Scripts
