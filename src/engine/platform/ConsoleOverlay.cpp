@@ -3,56 +3,14 @@
 #include <SDL.h>
 #include <imgui.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/platform/GuiLayer.h"
 
 namespace engine {
 
-struct OverlayHistory {
-  static int callback(ImGuiInputTextCallbackData* data) {
-    auto* self = static_cast<ConsoleOverlay*>(data->UserData);
-    if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || self->history_.empty()) return 0;
-    int n = static_cast<int>(self->history_.size());
-    if (data->EventKey == ImGuiKey_UpArrow)
-      self->historyPos_ = self->historyPos_ < 0 ? n - 1 : std::max(0, self->historyPos_ - 1);
-    else if (data->EventKey == ImGuiKey_DownArrow && self->historyPos_ >= 0)
-      self->historyPos_ = self->historyPos_ + 1 >= n ? -1 : self->historyPos_ + 1;
-    data->DeleteChars(0, data->BufTextLen);
-    if (self->historyPos_ >= 0) data->InsertChars(0, self->history_[static_cast<size_t>(self->historyPos_)].c_str());
-    return 0;
-  }
-};
-
 ConsoleOverlay::ConsoleOverlay(GuiLayer& gui) : gui_(gui) {
-  ImGui::SetCurrentContext(gui_.context());
-  ImGuiIO& io = ImGui::GetIO();
-  // ImGui of this vintage indexes keys through a map; SDL scancodes serve as the indices.
-  io.KeyMap[ImGuiKey_Tab] = SDL_SCANCODE_TAB;
-  io.KeyMap[ImGuiKey_LeftArrow] = SDL_SCANCODE_LEFT;
-  io.KeyMap[ImGuiKey_RightArrow] = SDL_SCANCODE_RIGHT;
-  io.KeyMap[ImGuiKey_UpArrow] = SDL_SCANCODE_UP;
-  io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
-  io.KeyMap[ImGuiKey_PageUp] = SDL_SCANCODE_PAGEUP;
-  io.KeyMap[ImGuiKey_PageDown] = SDL_SCANCODE_PAGEDOWN;
-  io.KeyMap[ImGuiKey_Home] = SDL_SCANCODE_HOME;
-  io.KeyMap[ImGuiKey_End] = SDL_SCANCODE_END;
-  io.KeyMap[ImGuiKey_Insert] = SDL_SCANCODE_INSERT;
-  io.KeyMap[ImGuiKey_Delete] = SDL_SCANCODE_DELETE;
-  io.KeyMap[ImGuiKey_Backspace] = SDL_SCANCODE_BACKSPACE;
-  io.KeyMap[ImGuiKey_Space] = SDL_SCANCODE_SPACE;
-  io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
-  io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
-  io.KeyMap[ImGuiKey_KeyPadEnter] = SDL_SCANCODE_KP_ENTER;
-  io.KeyMap[ImGuiKey_A] = SDL_SCANCODE_A;
-  io.KeyMap[ImGuiKey_C] = SDL_SCANCODE_C;
-  io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
-  io.KeyMap[ImGuiKey_X] = SDL_SCANCODE_X;
-  io.KeyMap[ImGuiKey_Y] = SDL_SCANCODE_Y;
-  io.KeyMap[ImGuiKey_Z] = SDL_SCANCODE_Z;
-
   logSink_ = Log::addSink([this](const LogLine& l) {
     addLine(l.text, l.level == LogLevel::Error ? Tone::Error : l.level == LogLevel::Warning ? Tone::Warning : Tone::Normal);
   });
@@ -63,13 +21,7 @@ ConsoleOverlay::~ConsoleOverlay() { Log::removeSink(logSink_); }
 void ConsoleOverlay::setOpen(bool open) {
   if (open == open_) return;
   open_ = open;
-  focusInput_ = open;
   scrollToEnd_ = open;
-  ImGui::SetCurrentContext(gui_.context());
-  ImGuiIO& io = ImGui::GetIO();
-  // Nothing held over from before: a key released while closed would otherwise stay down.
-  std::memset(io.KeysDown, 0, sizeof io.KeysDown);
-  io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
 }
 
 void ConsoleOverlay::addLine(std::string text, Tone tone) {
@@ -85,21 +37,65 @@ std::vector<std::string> ConsoleOverlay::takeCommands() {
   return out;
 }
 
+void ConsoleOverlay::enter(std::string line) {
+  if (line.find_first_not_of(' ') == std::string::npos) return;
+  addLine("> " + line, Tone::Command);
+  commands_.push_back(std::move(line));
+}
+
+bool ConsoleOverlay::handleKey(const SDL_Event& e) {
+  // Key repeats count: a held Backspace or arrow keeps going.
+  if (e.type != SDL_KEYDOWN) return true;
+  const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+  using Edit = ConsoleLine::Edit;
+  switch (e.key.keysym.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: enter(line_.enter()); break;
+    case SDL_SCANCODE_BACKSPACE: line_.edit(Edit::Backspace); break;
+    case SDL_SCANCODE_DELETE: line_.edit(Edit::Delete); break;
+    case SDL_SCANCODE_LEFT: line_.edit(Edit::Left); break;
+    case SDL_SCANCODE_RIGHT: line_.edit(Edit::Right); break;
+    case SDL_SCANCODE_HOME: line_.edit(Edit::Home); break;
+    case SDL_SCANCODE_END: line_.edit(Edit::End); break;
+    case SDL_SCANCODE_UP: line_.edit(Edit::HistoryUp); break;
+    case SDL_SCANCODE_DOWN: line_.edit(Edit::HistoryDown); break;
+    case SDL_SCANCODE_ESCAPE: line_.edit(Edit::Clear); break;
+    case SDL_SCANCODE_PAGEUP: pageScroll_ -= 1.0f; break;
+    case SDL_SCANCODE_PAGEDOWN: pageScroll_ += 1.0f; break;
+    case SDL_SCANCODE_A:
+      if (ctrl) line_.edit(Edit::Home);
+      break;
+    case SDL_SCANCODE_E:
+      if (ctrl) line_.edit(Edit::End);
+      break;
+    case SDL_SCANCODE_U:
+      if (ctrl) line_.edit(Edit::Clear);
+      break;
+    case SDL_SCANCODE_V:
+      if (ctrl && SDL_HasClipboardText()) {
+        char* clip = SDL_GetClipboardText();
+        if (clip) {
+          gui_.requestGlyphs(clip);
+          line_.insert(clip, entered_);
+          SDL_free(clip);
+          for (std::string& l : entered_) enter(std::move(l));
+          entered_.clear();
+        }
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
 bool ConsoleOverlay::handle(const SDL_Event& e) {
   if (!open_) return false;
   ImGui::SetCurrentContext(gui_.context());
   ImGuiIO& io = ImGui::GetIO();
   switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      int sc = e.key.keysym.scancode;
-      if (sc >= 0 && sc < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[sc] = e.type == SDL_KEYDOWN;
-      SDL_Keymod mod = SDL_GetModState();
-      io.KeyShift = (mod & KMOD_SHIFT) != 0;
-      io.KeyCtrl = (mod & KMOD_CTRL) != 0;
-      io.KeyAlt = (mod & KMOD_ALT) != 0;
-      return true;
-    }
+    case SDL_KEYUP:
+      return handleKey(e);
     case SDL_TEXTINPUT: {
       // The backquote that opened the overlay arrives as text too; the console never needs it.
       std::string text;
@@ -107,7 +103,9 @@ bool ConsoleOverlay::handle(const SDL_Event& e) {
         if (*p != '`') text += *p;
       if (!text.empty()) {
         gui_.requestGlyphs(text);
-        io.AddInputCharactersUTF8(text.c_str());
+        line_.insert(text, entered_);
+        for (std::string& l : entered_) enter(std::move(l));
+        entered_.clear();
       }
       return true;
     }
@@ -127,6 +125,32 @@ bool ConsoleOverlay::handle(const SDL_Event& e) {
     default:
       return false;
   }
+}
+
+void ConsoleOverlay::drawCommandLine() {
+  // Drawn by hand: the line is edited from events, so ImGui only paints it.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImVec2 pos = ImGui::GetCursorScreenPos();
+  float w = ImGui::GetContentRegionAvail().x;
+  float h = ImGui::GetFrameHeight();
+  ImVec2 max(pos.x + w, pos.y + h);
+  dl->AddRectFilled(pos, max, ImGui::GetColorU32(ImGuiCol_FrameBg), style.FrameRounding);
+  const std::string& text = line_.text();
+  const char* begin = text.c_str();
+  float caret = ImGui::CalcTextSize(begin, begin + line_.cursor()).x;
+  // Long lines slide left so the cursor stays in view.
+  float room = w - style.FramePadding.x * 2 - 2;
+  float shift = caret > room ? caret - room : 0.0f;
+  ImVec2 at(pos.x + style.FramePadding.x - shift, pos.y + style.FramePadding.y);
+  dl->PushClipRect(pos, max, true);
+  dl->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), begin, begin + text.size());
+  // A steady caret for half of each second.
+  if (std::fmod(ImGui::GetTime(), 1.0) < 0.5)
+    dl->AddLine(ImVec2(at.x + caret, at.y), ImVec2(at.x + caret, at.y + ImGui::GetFontSize()),
+                ImGui::GetColorU32(ImGuiCol_Text), 1.0f);
+  dl->PopClipRect();
+  ImGui::Dummy(ImVec2(w, h));
 }
 
 void ConsoleOverlay::draw() {
@@ -150,25 +174,15 @@ void ConsoleOverlay::draw() {
     ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
     ImGui::PopStyleColor();
   }
-  if (scrollToEnd_) ImGui::SetScrollHereY(1.0f);
+  if (pageScroll_ != 0.0f) {
+    ImGui::SetScrollY(ImGui::GetScrollY() + pageScroll_ * ImGui::GetWindowHeight() * 0.9f);
+    pageScroll_ = 0.0f;
+  } else if (scrollToEnd_) {
+    ImGui::SetScrollHereY(1.0f);
+  }
   scrollToEnd_ = false;
   ImGui::EndChild();
-  ImGui::SetNextItemWidth(-1);
-  if (focusInput_) ImGui::SetKeyboardFocusHere();
-  focusInput_ = false;
-  if (ImGui::InputText("##command", input_, sizeof input_,
-                       ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory,
-                       &OverlayHistory::callback, this)) {
-    std::string line = input_;
-    input_[0] = '\0';
-    if (!line.empty()) {
-      addLine("> " + line, Tone::Command);
-      history_.push_back(line);
-      commands_.push_back(std::move(line));
-    }
-    historyPos_ = -1;
-    focusInput_ = true;
-  }
+  drawCommandLine();
   ImGui::End();
   ImGui::PopFont();
 }

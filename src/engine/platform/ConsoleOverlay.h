@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/ConsoleLine.h"
+
 union SDL_Event;
 
 namespace engine {
@@ -23,7 +25,8 @@ class ConsoleOverlay {
   bool isOpen() const { return open_; }
   void setOpen(bool open);
 
-  // While open, keyboard, text and mouse events go to the overlay. True when consumed.
+  // While open, keyboard, text and mouse events go to the overlay. True when consumed. Keys and
+  // text edit the command line as they arrive, so nothing typed between two frames is lost.
   bool handle(const SDL_Event& event);
   // Draws the overlay into the current ImGui frame (nothing when closed).
   void draw();
@@ -33,19 +36,22 @@ class ConsoleOverlay {
   enum class Tone { Normal, Command, Warning, Error };
   void addLine(std::string text, Tone tone = Tone::Normal);
   const std::deque<std::pair<std::string, Tone>>& lines() const { return lines_; }
+  const ConsoleLine& commandLine() const { return line_; }
 
  private:
   GuiLayer& gui_;
+  void enter(std::string line);
+  bool handleKey(const SDL_Event& event);
+  void drawCommandLine();
+
   bool open_ = false;
-  bool focusInput_ = false;
   bool scrollToEnd_ = false;
+  float pageScroll_ = 0.0f;  // pages to scroll the log by at the next draw
   int logSink_ = -1;
-  char input_[512] = {};
+  ConsoleLine line_;
   std::deque<std::pair<std::string, Tone>> lines_;
-  std::vector<std::string> history_;
-  int historyPos_ = -1;
   std::vector<std::string> commands_;
-  friend struct OverlayHistory;
+  std::vector<std::string> entered_;
 };
 
 }  // namespace engine
