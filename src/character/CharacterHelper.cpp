@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsWorld.h"
+#include "character/PhysicsQueries.h"
 
 namespace Brantwell::QFX::Scripts::CharacterHelper {
 
@@ -45,11 +45,69 @@ Vector3 GetRandomPointInRectangleZone(const engine::Node& spawnZone) {
                 world.random().range(position.z - scale.z / 2, position.z + scale.z / 2)};
   // Triggers are not ground: a spawn point on a trigger volume would float in the air.
   engine::RaycastHit hit;
-  if (world.service<engine::PhysicsWorld>().raycast(point + Vector3::up(), Vector3::down(), hit,
-                                                     engine::PhysicsWorld::kInfinity, engine::layermask::kDefaultQuery,
-                                                     engine::QueryTriggers::Ignore))
+  if (PhysicsQueries::Raycast(world, point + Vector3::up(), Vector3::down(), hit, 1.0e30f,
+                              engine::layermask::kDefaultQuery, engine::QueryTriggers::Ignore))
     point.y = hit.point.y;
   return point;
+}
+
+}  // namespace Brantwell::QFX::Scripts::CharacterHelper
+
+#include "character/Controller.h"
+#include "engine/anim/AnimController.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/CharacterMover.h"
+#include "weapons/Surface.h"
+
+namespace Brantwell::QFX::Scripts::CharacterHelper {
+
+bool CrouchMovement(const engine::AnimController& anim) {
+  static constexpr const char* kCrouchMoves[] = {"Crouch_Walk_Forward", "Crouch_Start_180_L", "Crouch_Start_90_L",
+                                                 "Crouch_Start_90_R",   "Crouch_Start_180_R", "Crouch_Start_Forward",
+                                                 "Crouch_Stop_L",       "Crouch_Stop_R"};
+  const engine::StateInfo s = anim.currentState(0);
+  for (const char* name : kCrouchMoves)
+    if (s.isName(name)) return true;
+  return false;
+}
+
+namespace {
+Vector3 capsuleCentre(const Controller& character, const engine::CharacterMover& mover) {
+  return character.transform().transformPoint(mover.center);
+}
+}  // namespace
+
+bool CheckIfGrounded(const Controller& character, const engine::CharacterMover& mover, int layerMask) {
+  engine::RaycastHit hit;
+  return PhysicsQueries::SphereCast(character.world(), capsuleCentre(character, mover), mover.radius, Vector3::down(),
+                                    hit, mover.center.y, layerMask, engine::QueryTriggers::Ignore);
+}
+
+void MovementInAllDirectionsStatus(Controller& controller) {
+  if (!controller.anim) return;
+  controller.anim->setBool("Movement in All Directions",
+                           controller.movementType == MovementType::AllDirections || controller.isAlwaysTpAimEnabled);
+}
+
+bool CheckIfCeiling(const Controller& character, const engine::CharacterMover& mover, engine::RaycastHit& hit,
+                    int layerMask) {
+  return PhysicsQueries::SphereCast(character.world(), capsuleCentre(character, mover), mover.radius + 0.1f,
+                                    Vector3::up(), hit, 100.0f, layerMask, engine::QueryTriggers::Ignore);
+}
+
+void PlayStepSound(const Surface* surface, engine::AudioSource* source, int tagIndex, float volume,
+                   const std::string& type) {
+  if (!surface || !surface->Material || !source) return;
+  const auto& sets = type == "character" ? surface->CharacterFootstepsSounds : surface->EnemyFootstepsSounds;
+  if (tagIndex < 0 || tagIndex >= static_cast<int>(sets.size())) return;
+  const auto& clips = sets[static_cast<size_t>(tagIndex)].FootstepsAudios;
+  if (clips.empty()) return;
+  const auto& clip = clips[static_cast<size_t>(source->world().random().range(0, static_cast<int>(clips.size())))];
+  if (!clip) return;
+  source->stop();
+  source->clip = clip;
+  source->volume = volume < 1.0f ? volume : 1.0f;
+  source->play();
 }
 
 }  // namespace Brantwell::QFX::Scripts::CharacterHelper

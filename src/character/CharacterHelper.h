@@ -163,6 +163,19 @@ void SetMeleeCollider(engine::Collider* collider, Controller* controller, float 
 // A point drawn evenly inside the zone's footprint, dropped onto the ground beneath it.
 engine::Vector3 GetRandomPointInRectangleZone(const engine::Node& spawnZone);
 
+// Layer 0 plays one of the crouched movements.
+bool CrouchMovement(const engine::AnimController& anim);
+// The ground is under the capsule: a sphere of its radius swept down from its centre.
+bool CheckIfGrounded(const Controller& character, const engine::CharacterMover& mover, int layerMask);
+// "Movement in All Directions" follows the movement mode and the always-aim mode.
+void MovementInAllDirectionsStatus(Controller& controller);
+// Something is above the capsule (within 100 m); the hit lands in hit.
+bool CheckIfCeiling(const Controller& character, const engine::CharacterMover& mover, engine::RaycastHit& hit,
+                    int layerMask);
+// Plays one of the surface's footstep clips for the tag ("character" sets, else enemy sets).
+void PlayStepSound(const Surface* surface, engine::AudioSource* source, int tagIndex, float volume,
+                   const std::string& type);
+
 }  // namespace CharacterHelper
 }  // namespace Brantwell::QFX::Scripts
 

@@ -7,9 +7,138 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "character/ProjectSettings.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "character/PhysicsQueries.h"
 #include "inventory/InventoryManager.h"
 
 namespace Brantwell::QFX::Scripts {
+
+using CharacterHelper::CameraType;
+
+// ---- creation and start ----
+
+void Controller::onCreate() {
+  if (multiplayerStatsBackground) multiplayerStatsBackground->setActive(false);
+  if (healthBarImage) healthBarImage->node().setActive(false);
+  if (nickNameText) nickNameText->node().setActive(false);
+  inventoryManager = node().get<InventoryManager>();
+  if (inventoryManager) inventoryManager->Controller = this;
+  eventSystem = world().findObjectOfType<engine::EventSystem>(true);
+}
+
+void Controller::onFirstFrame() {
+  // The body parts get their hit colliders with the rig wiring.
+  if (BodyObjects.TopBody && !ColliderToObjectsDetection)
+    ColliderToObjectsDetection = world().createNode("ColliderToCheckObjects", BodyObjects.TopBody);
+  // Registration with the scene's AI area comes with the AI areas.
+  if (firstSceneStart) {
+    InitializeParameters();
+    // The inventory and the camera rig initialise here too, once they have their own.
+    firstSceneStart = false;
+  }
+}
+
+void Controller::onEnable() {
+  if (isCharacterInLobby || firstSceneStart) return;
+  stopAllRoutines();
+  InitializeParameters();
+}
+
+// ---- A: initialisation ----
+
+void Controller::ChooseView() {
+  const auto& p = CameraParameters;
+  auto topDown = [&] {
+    if (p.alwaysTDAim || p.lockCamera) {
+      TypeOfCamera = CameraType::TopDown;
+    } else {
+      TypeOfCamera = CameraType::ThirdPerson;
+      emulateTDModeLikeTP = true;
+    }
+  };
+  if (p.activeFP && TypeOfCamera == CameraType::FirstPerson) return;
+  if (p.activeTP && TypeOfCamera == CameraType::ThirdPerson) return;
+  if (p.activeTD && TypeOfCamera == CameraType::TopDown) return topDown();
+  if (p.activeFP) {
+    TypeOfCamera = CameraType::FirstPerson;
+  } else if (p.activeTD) {
+    topDown();
+  } else if (p.activeTP) {
+    TypeOfCamera = CameraType::ThirdPerson;
+  } else {
+    engine::Log::error("Please select any active camera view.");
+    engine::Log::debuggerPause();
+  }
+}
+
+void Controller::InitializeParameters() {
+  if (firstSceneStart) {
+    projectSettings = world().resources().load<ProjectSettings>("Input");
+    emulateTDModeLikeTP = false;
+    if (!damageSounds.empty()) {
+      audioSource = node().get<engine::AudioSource>();
+      if (!audioSource) audioSource = node().add<engine::AudioSource>();
+    }
+    ChooseView();
+    healthPercent = health;
+    anim = node().get<engine::AnimController>();
+    // Scenes run by the framework's game manager hand the character its UI manager; this game
+    // has none, so the character is the local one and finds its UI manager itself.
+    ActiveCharacter = true;
+    if (!projectSettings) {
+      // Input stays off; gravity and landing still run.
+      engine::Log::error("<color=red>Missing component</color> [Project Settings]. Please reimport this kit.");
+      engine::Log::debuggerPause();
+    }
+    characterMover = node().get<engine::CharacterMover>();
+    if (!characterMover) characterMover = node().add<engine::CharacterMover>();
+    // Agents path around the character once navigation serves scenes.
+    AdjustmentScene = false;
+    startRoutine(MeasureHeights());
+    if (DirectionObject) DirectionObject->transform().setLocalEulerAngles(CharacterOffset.directionObjRotation);
+    if (handDirectionObject)
+      handDirectionObject->transform().setLocalEulerAngles(CharacterOffset.handsDirectionObjRotation);
+    if (!isRemoteCharacter) Helper::ChangeLayersRecursively(&node(), "Character");
+    // The noise sphere is made with the rig wiring.
+  }
+
+  isCrouch = isSprint = isJump = false;
+  MoveVector = engine::Vector3::zero();
+  currentDamageSoundsDelay = static_cast<float>(playDamageSoundsDelay);
+
+  if (anim) {
+    anim->rebind();
+    if (characterAnimatorController) {
+      newController = std::make_shared<engine::AnimOverrides>(characterAnimatorController);
+      anim->setGraph(newController);
+      ClipOverrides = Helper::AnimationClipOverrides(newController->overridesCount());
+      newController->getOverrides(ClipOverrides);
+    }
+    if (TypeOfCamera == CameraType::FirstPerson) anim->play("Walk", 0);
+  }
+
+  defaultGravity = currentGravity = PhysicsQueries::Gravity(world()).y;
+  if (characterMover) {
+    engine::Vector3 c = characterMover->center;
+    characterMover->center = {c.x, -CharacterOffset.CharacterHeight, c.z};
+    defaultCharacterCenter = -CharacterOffset.CharacterHeight;
+    characterMover->skinWidth = 0.01f;
+    characterMover->height = 1;
+    characterMover->radius = 0.35f;
+    characterMover->slopeLimit = 90;
+  }
+  // The view is applied by view switching, and the rig takes its first-person limits from it.
+  if (anim)
+    anim->setBool("Movement in All Directions",
+                  TypeOfCamera == CameraType::ThirdPerson &&
+                      (movementType == CharacterHelper::MovementType::AllDirections || isAlwaysTpAimEnabled));
+  if (isRemoteCharacter) return;
+  if (thisCamera) thisCamera->setActive(true);
+  BindControls();
+  node().setTag("Player");
+}
 
 BR_DESCRIBE(Controller) {
   using C = Controller;
@@ -120,6 +249,14 @@ BR_DESCRIBE(Controller) {
   d.field("MobileTouchjPointB", &C::MobileTouchjPointB);
   d.field("isCharacterInLobby", &C::isCharacterInLobby);
   d.field("setHandsAfterJumpTimeout", &C::setHandsAfterJumpTimeout);
+  d.method("InitializeParameters", &C::InitializeParameters);
+  d.method("Jump", &C::Jump);
+  d.method("ActivateSprint", &C::ActivateSprint);
+  d.method("DeactivateSprint", &C::DeactivateSprint);
+  d.method("ActivateCrouch", &C::ActivateCrouch);
+  d.method("DeactivateCrouch", &C::DeactivateCrouch);
+  d.method("ChangeMovementType", &C::ChangeMovementType);
+  d.method("PlayStepSound", &C::PlayStepSound);
 }
 
 }  // namespace Brantwell::QFX::Scripts

@@ -1,15 +1,17 @@
 #pragma once
 // The player character: its view and movement mode, speeds, bones, health, noise, input state
 // and the links to its inventory, camera rig and UI. One header; the behaviour is spread over
-// Controller.cpp (creation, start, initialisation), ControllerMotion.cpp (the frame: heights,
-// movement input, turning, motion, root motion) and ControllerPosture.cpp (jump, sprint,
-// crouch, movement type, footsteps).
+// Controller.cpp (creation, start, initialisation), ControllerInput.cpp (the actions and the
+// movement input source), ControllerMotion.cpp (the frame: heights, movement input, turning,
+// motion, root motion) and ControllerPosture.cpp (jump, sprint, crouch, movement type,
+// footsteps).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "character/CharacterHelper.h"
 #include "character/IKHelper.h"
+#include "character/InputHelper.h"
 #include "common/Helper.h"
 #include "common/Teams.h"
 #include "engine/anim/AnimGraph.h"
@@ -181,6 +183,65 @@ class Controller : public engine::Component {
   bool isCharacterInLobby = false;
   engine::RoutineId setHandsAfterJumpTimeout = 0;
   engine::Ref<FixedTouchField> FixedM;
+
+  // ---- operations ----
+  void InitializeParameters();
+  // Posture actions: the input dispatch calls them; type is "press" (held) or "click" (toggle).
+  void Jump();
+  void Sprint(bool active, const std::string& type);
+  void ActivateSprint();
+  void DeactivateSprint();
+  void Crouch(bool active, const std::string& type);
+  void ActivateCrouch();
+  // False when the ceiling keeps the character crouched.
+  bool DeactivateCrouch();
+  void ChangeMovementType();
+  // Footstep events of the movement clips.
+  void PlayStepSound(float volume);
+  // The speed of the classified direction and posture for one view's speeds.
+  float MoveSpeed(const CharacterHelper::Speeds& speeds) const;
+  // Direction of the input in the character's frame (x right, z forward) by the keyboard rule.
+  static Direction ClassifyDirection(const engine::Vector3& input);
+
+  void onCreate() override;
+  void onEnable() override;
+  void onFirstFrame() override;
+  void onFrame() override;
+  bool wantsRootMotion() const override { return true; }
+  void onRootMotion() override;
+
+ private:
+  engine::Routine MeasureHeights();
+  engine::Routine CrouchTimeout();
+  engine::Routine BodyHeight();
+  void ChooseView();
+  void BindControls();
+  void CharacterActions();
+  void ReadMovementInput();
+  // One movement key ("forward", "backward", "left", "right"): held adds its direction, and the
+  // frame it comes up adds it once more, so a tap shorter than a frame still moves.
+  void ProcessMoveButton(const std::string& direction);
+  // speedDivider, read as 1 (with one warning) when it is not above 0.
+  float SpeedDivider() const;
+  void CheckHeights();
+  void Land();
+  void ProcessMovementInput(float dt);
+  void CurrentMoveDirection();
+  void SnapAlignCharacterWithCamera(float dt);
+  void ProcessMotion(float dt);
+  void ProbeObstacle(float slope);
+  void JumpRiseAndFall(float dt);
+  void CheckNavMesh(float dt);
+  const CharacterHelper::Speeds& CurrentSpeeds() const;
+  // Where the camera looks, and its rotation; the character's own without a camera.
+  engine::Vector3 CameraForward() const;
+  engine::Quaternion CameraRotation() const;
+  bool IsStartState() const;
+
+  // The crouch change last refused by the ceiling started its timeout already.
+  bool crouchRefusalTimed_ = false;
+  InputHelper::DeviceChangeSubscription deviceChanges_;
+  mutable bool warnedDivider_ = false;
 };
 
 }  // namespace Brantwell::QFX::Scripts

@@ -1,5 +1,7 @@
 #include "inventory/InventoryManager.h"
 
+#include "character/Controller.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,7 @@ BR_DESCRIBE(InventoryManager) {
   d.field("slots", &InventoryManager::slots);
   d.field("allWeaponsCount", &InventoryManager::allWeaponsCount);
   d.field("hasAnyWeapon", &InventoryManager::hasAnyWeapon);
+  d.field("Controller", &InventoryManager::Controller);
 }
 
 }  // namespace Brantwell::QFX::Scripts

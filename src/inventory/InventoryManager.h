@@ -8,6 +8,8 @@
 
 namespace Brantwell::QFX::Scripts {
 
+class Controller;
+
 class InventoryManager : public engine::Component {
   BR_COMPONENT(InventoryManager)
  public:
@@ -16,6 +18,8 @@ class InventoryManager : public engine::Component {
   std::vector<CharacterHelper::InventorySlot> slots = std::vector<CharacterHelper::InventorySlot>(kSlotCount);
   int allWeaponsCount = 0;
   bool hasAnyWeapon = false;
+  // The character this inventory belongs to; set when the character is created.
+  engine::Ref<Scripts::Controller> Controller;
 
   // Adds a copy of the weapon template to slot index (0 to 7); any other index is a fault.
   void AddWeapon(engine::Node& weapon, int index);

@@ -1,5 +1,9 @@
 #include "content/scenes/GameStage.h"
 
+#include "character/Controller.h"
+#include "content/actors/Footsteps.h"
+#include "content/actors/Player.h"
+
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -79,16 +83,13 @@ Stage buildStage(engine::World& w) {
   Node* ground = part(w, PrimitiveType::Plane, "Ground", nullptr, {30.0f, 0.0f, -30.0f}, {3.0f, 1.0f, 16.0f},
                       {0.36f, 0.42f, 0.3f, 1.0f});
   ground->layer = 16;
-  part(w, PrimitiveType::Cube, "Road", nullptr, {30.0f, 0.01f, -30.0f}, {10.0f, 0.02f, 160.0f}, {0.3f, 0.28f, 0.26f, 1.0f});
+  addSurface(ground, grassSurface());
+  Node* road = part(w, PrimitiveType::Cube, "Road", nullptr, {30.0f, 0.01f, -30.0f}, {10.0f, 0.02f, 160.0f},
+                    {0.3f, 0.28f, 0.26f, 1.0f});
+  addSurface(road, roadSurface());
 
-  Node* player = w.createNode("Player");
-  player->setTag("Player");
-  player->layer = 9;  // Character
-  player->transform().setPosition({30.0f, 0.0f, 0.0f});
-  player->transform().setEulerAngles({0.0f, 180.0f, 0.0f});
-  part(w, PrimitiveType::Capsule, "Body", player, {0, 1.0f, 0}, {0.8f, 1.0f, 0.8f}, {0.2f, 0.38f, 0.7f, 1.0f});
-  part(w, PrimitiveType::Sphere, "Head", player, {0, 2.2f, 0}, {0.5f, 0.5f, 0.5f}, {0.93f, 0.78f, 0.64f, 1.0f});
-  s.inventory = player->add<Brantwell::QFX::Scripts::InventoryManager>();
+  // Facing the oncoming boss, with the camera behind, so the boss is in view from the start.
+  s.inventory = buildPlayer(w, {30.0f, 0.0f, 0.0f}, 180.0f, camera)->inventoryManager;
 
   // The boss comes up from behind along +z.
   Node* boss = w.createNode("Boss");

@@ -10,4 +10,6 @@ constexpr int kLoadingIndex = 4;
 constexpr int kGameIndex = 5;
 // The engine's demo scene stays reachable by name, out of the game's way.
 constexpr int kDemoIndex = 100;
+// A proving ground for the character's movement: floors, ceilings, a wall, a ramp and a ledge.
+constexpr int kCharacterLabIndex = 101;
 }  // namespace content

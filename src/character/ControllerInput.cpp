@@ -1,0 +1,160 @@
+// What the character does with input each frame: the posture and view actions, and where the
+// movement input comes from (touch stick, gamepad stick or the movement keys).
+#include <cmath>
+
+#include "character/Controller.h"
+#include "character/InputHelper.h"
+#include "character/ProjectSettings.h"
+#include "engine/anim/AnimController.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+namespace Brantwell::QFX::Scripts {
+
+using engine::Vector3;
+using PS = ProjectSettings;
+
+namespace {
+
+bool phoneControls(const engine::World& w, const ProjectSettings& s) {
+  return w.platform() == engine::Platform::Phone || s.mobileDebug;
+}
+
+// One physical gamepad control must not do two things at once: the pick-up button does not
+// also act while a pick-up is offered (nor the vehicle button while its prompt shows).
+bool resolveInputConflict(const InputHelper::ButtonControl&, const Controller&) {
+  // Neither pick-ups nor vehicles offer anything yet, so no control is claimed twice.
+  return true;
+}
+
+bool padPressed(const ProjectSettings& s, int slot, const Controller& c) {
+  const auto& b = s.GamepadButton(slot);
+  return InputHelper::WasGamepadButtonPressed(b) && resolveInputConflict(b, c);
+}
+
+bool padHeld(const ProjectSettings& s, int slot, const Controller& c) {
+  const auto& b = s.GamepadButton(slot);
+  return InputHelper::IsGamepadButtonPressed(b) && resolveInputConflict(b, c);
+}
+
+bool keyPressed(const ProjectSettings& s, int slot) {
+  return InputHelper::WasKeyboardOrMouseButtonPressed(s.KeyboardButton(slot));
+}
+
+bool keyHeld(const ProjectSettings& s, int slot) {
+  return InputHelper::IsKeyboardOrMouseButtonPressed(s.KeyboardButton(slot));
+}
+
+}  // namespace
+
+void Controller::BindControls() {
+  if (!projectSettings) return;
+  InputHelper::InitializeKeyboardAndMouseButtons(*projectSettings);
+  InputHelper::InitializeGamepadButtons(*projectSettings);
+  deviceChanges_ = InputHelper::SubscribeToDeviceChanges(world().input(), projectSettings);
+}
+
+// ---- the action dispatch ----
+
+void Controller::CharacterActions() {
+  if (!projectSettings) return;
+  const ProjectSettings& s = *projectSettings;
+  // The view switch (action 11) comes with view switching.
+  if (s.ActionEnabled(PS::kActionChangeMovementType) &&
+      (keyPressed(s, PS::kKeyChangeMovementType) || padPressed(s, PS::kPadChangeMovementType, *this)))
+    ChangeMovementType();
+  if (s.ActionEnabled(PS::kActionJump) && (keyPressed(s, PS::kKeyJump) || padPressed(s, PS::kPadJump, *this))) Jump();
+
+  // On phones the on-screen buttons act instead.
+  if (phoneControls(world(), s)) return;
+
+  if (s.holdSprintButton) {
+    if (!s.ActionEnabled(PS::kActionSprint)) Sprint(false, "press");
+    else if (keyHeld(s, PS::kKeySprint)) Sprint(true, "press");
+    else Sprint(padHeld(s, PS::kPadSprint, *this), "press");
+  } else if (s.ActionEnabled(PS::kActionSprint) &&
+             (keyPressed(s, PS::kKeySprint) || padPressed(s, PS::kPadSprint, *this))) {
+    Sprint(true, "click");
+  }
+
+  if (s.holdCrouchButton) {
+    const bool held = keyHeld(s, PS::kKeyCrouch) || padHeld(s, PS::kPadCrouch, *this);
+    if (!s.ActionEnabled(PS::kActionCrouch)) {
+      if (isCrouch && crouchTimeOut) Crouch(false, "press");
+    } else if (held && !isCrouch) {
+      // A crouch the character cannot take (in the air, in top-down) would otherwise restart the
+      // timeout every frame the button stays down; it restarts once per refusal.
+      if (!crouchRefusalTimed_) {
+        if (isSprint) Sprint(false, "press");
+        Crouch(true, "press");
+        crouchTimeOut = false;
+        startRoutine(CrouchTimeout());
+        crouchRefusalTimed_ = !isCrouch;
+      }
+    } else if (!held) {
+      crouchRefusalTimed_ = false;
+      if (isCrouch && crouchTimeOut) Crouch(false, "press");
+    }
+  } else if (s.ActionEnabled(PS::kActionCrouch) &&
+             (keyPressed(s, PS::kKeyCrouch) || padPressed(s, PS::kPadCrouch, *this)) && crouchTimeOut) {
+    if (isSprint) Sprint(false, "press");
+    Crouch(true, "click");
+    crouchTimeOut = false;
+    startRoutine(CrouchTimeout());
+  }
+}
+
+// ---- D3: the movement input source ----
+
+void Controller::ProcessMoveButton(const std::string& direction) {
+  int slot = -1;
+  Vector3 unit;
+  if (direction == "forward") slot = PS::kKeyForward, unit = Vector3::forward();
+  else if (direction == "backward") slot = PS::kKeyBackward, unit = Vector3::back();
+  else if (direction == "left") slot = PS::kKeyLeft, unit = Vector3::left();
+  else if (direction == "right") slot = PS::kKeyRight, unit = Vector3::right();
+  if (slot < 0 || !projectSettings) return;
+  const auto& key = projectSettings->KeyboardButton(slot);
+  if (InputHelper::WasKeyboardOrMouseButtonPressed(key)) {
+    anim->setBool("MoveButtonHasPressed", false);
+    clickMoveButton = true;
+  }
+  if (InputHelper::IsKeyboardOrMouseButtonPressed(key)) {
+    directionVector += unit;
+    hasMoveButtonPressed = true;
+  }
+  if (InputHelper::WasKeyboardOrMouseButtonRealised(key)) {
+    clickMoveButton = false;
+    directionVector += unit;
+    if (!anim->getBool("Move")) anim->setBool("MoveButtonHasPressed", true);
+  }
+}
+
+void Controller::ReadMovementInput() {
+  if (!projectSettings) return;
+  const ProjectSettings& s = *projectSettings;
+  if (phoneControls(world(), s)) {
+    // The movement stick of the UI manager drives the character on phones.
+    directionVector = {MobileMoveStickDirection.x, 0, MobileMoveStickDirection.y};
+    return;
+  }
+  const engine::Vector2 stick = world().input().padConnected() ? s.GamepadStick(PS::kStickMove).ReadValue()
+                                                               : engine::Vector2{};
+  if (std::fabs(stick.x) > 0.1f || std::fabs(stick.y) > 0.1f) {
+    directionVector = {s.invertAxes[0] ? -stick.x : stick.x, 0, s.invertAxes[1] ? -stick.y : stick.y};
+    if (!anim->getBool("Move")) anim->setBool("MoveButtonHasPressed", true);
+    hasMoveButtonPressed = true;
+    if (s.runWithJoystick && !isCrouch) {
+      changeSprintStateTimeout = 0;
+      isSprint = stick.magnitude() > s.runJoystickRange;
+      anim->setBool("Sprint", isSprint);
+    }
+    return;
+  }
+  ProcessMoveButton("forward");
+  ProcessMoveButton("backward");
+  ProcessMoveButton("left");
+  ProcessMoveButton("right");
+}
+
+}  // namespace Brantwell::QFX::Scripts
