@@ -37,8 +37,10 @@ Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw, No
 
   // The capsule's own values are set by the character when it initialises.
   player->add<engine::CharacterMover>();
-  player->add<Brantwell::QFX::Scripts::InventoryManager>();
+  auto* inventory = player->add<Brantwell::QFX::Scripts::InventoryManager>();
   auto* c = player->add<Controller>();
+  // Also set when the character wakes; set now so the scene can hand it on before that.
+  c->inventoryManager = inventory;
   c->characterAnimatorController = characterGraph();
   c->thisCamera = camera;
 
