@@ -1,0 +1,90 @@
+// The character's cost: 100 player characters walking, turning and sprinting on one floor with
+// their full frame (input, ground and ceiling casts, obstacle probe, root motion through the
+// mover, footsteps), and a whole headless bossrun process walking the CharacterLab scene for
+// 10,000 frames.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "character/Controller.h"
+#include "content/actors/Player.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/store/KeyValueStore.h"
+
+namespace {
+
+using engine::Key;
+
+// Holds W, and every so often turns with D and sprints with Shift, as a player would.
+void drive(engine::World& w, long long frame) {
+  engine::Input& in = w.input();
+  in.feedKey(Key::W, true);
+  in.feedKey(Key::D, frame % 240 < 40);
+  in.feedKey(Key::LeftShift, frame % 600 > 300);
+}
+
+void BM_HundredCharacters(benchmark::State& state) {
+  engine::Log::setPrint(false);
+  engine::World world;
+  world.store().openInMemory();
+  engine::Node* floor = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Floor");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->transform().setLocalScale({2000, 1, 2000});
+  engine::Node* camera = world.createNode("Main Camera");
+  camera->add<engine::Camera>();
+  for (int i = 0; i < 100; ++i)
+    content::buildPlayer(world, {static_cast<float>(i % 10) * 4.0f, 0, static_cast<float>(i / 10) * 4.0f}, 0,
+                         camera);
+  long long frame = 0;
+  for (int i = 0; i < 60; ++i) {
+    drive(world, frame++);
+    world.frame(1.0f / 60.0f);
+  }
+  for (auto _ : state) {
+    drive(world, frame++);
+    world.frame(1.0f / 60.0f);
+  }
+  state.counters["characters"] = 100;
+}
+BENCHMARK(BM_HundredCharacters)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+void BM_CharacterLabProcess(benchmark::State& state) {
+  const std::string dir = (std::filesystem::temp_directory_path() / "bossrun-bench-character").string();
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "/walk.txt";
+  {
+    std::ofstream s(script);
+    s << "scene CharacterLab\n";
+    // 10,000 frames of walking, turning and sprinting.
+    for (int i = 0; i < 25; ++i)
+      s << "key W down\nkey LeftShift " << (i % 2 ? "down" : "up") << "\nframes 340\nkey D down\nframes 60\nkey D up\n";
+    s << "quit\n";
+  }
+  const std::string cmd = std::string(BOSSRUN_EXE) + " --headless --data-dir " + dir + " --exec " + script + " > " +
+                          dir + "/out.txt 2>&1";
+  double seconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system(cmd.c_str());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (rc != 0) state.SkipWithError("bossrun failed");
+    state.SetIterationTime(seconds);
+  }
+  state.counters["frames"] = 10000;
+  state.counters["fps"] = 10000.0 / seconds;
+}
+BENCHMARK(BM_CharacterLabProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
