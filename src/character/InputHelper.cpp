@@ -4,8 +4,11 @@
 #include <iterator>
 #include <utility>
 
+#include "character/Controller.h"
 #include "character/ProjectSettings.h"
+#include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
+#include "inventory/InventoryManager.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -223,6 +226,72 @@ bool InputHelper::WasGamepadButtonRealised(const ButtonControl& b) {
 }
 
 bool InputHelper::IsGamepadButtonPressed(const ButtonControl& b) { return devices().padConnected() && b.IsPressed(); }
+
+bool InputHelper::WasGamepadButtonPressed(const ButtonControl& b, const Controller& c) {
+  return WasGamepadButtonPressed(b) && ResolveInputConflict(b, c);
+}
+
+bool InputHelper::IsGamepadButtonPressed(const ButtonControl& b, const Controller& c) {
+  return devices().padConnected() && ResolveInputConflict(b, c) && b.IsPressed();
+}
+
+namespace {
+// The vehicle interaction is a component this game does not have; its prompt flag is read
+// through its type description, so any such component can take part.
+bool showsPrompt(const engine::Component& vehicle) {
+  const engine::FieldInfo* f = vehicle.typeInfo().findField("showUITooltip");
+  return f && f->get && f->get(vehicle) == "true";
+}
+}  // namespace
+
+bool InputHelper::ResolveInputConflict(const ButtonControl& b, const Controller& c) {
+  const ProjectSettings* s = c.projectSettings.get();
+  if (!s) return true;
+  if (const engine::Component* vehicle = c.interactionWithCars.get();
+      vehicle && b.SameControl(s->GamepadButton(ProjectSettings::kPadVehicleInteraction)))
+    return !showsPrompt(*vehicle);
+  if (b.SameControl(s->GamepadButton(ProjectSettings::kPadPickUp))) {
+    const InventoryManager* inventory = c.inventoryManager.get();
+    return !(inventory && inventory->enablePickUpTooltip);
+  }
+  return true;
+}
+
+void InputHelper::ProcessMoveButton(Controller& c, std::string_view direction) {
+  int slot;
+  engine::Vector3 unit;
+  if (direction == "forward") {
+    slot = ProjectSettings::kKeyForward;
+    unit = engine::Vector3::forward();
+  } else if (direction == "backward") {
+    slot = ProjectSettings::kKeyBackward;
+    unit = engine::Vector3::back();
+  } else if (direction == "left") {
+    slot = ProjectSettings::kKeyLeft;
+    unit = engine::Vector3::left();
+  } else if (direction == "right") {
+    slot = ProjectSettings::kKeyRight;
+    unit = engine::Vector3::right();
+  } else {
+    return;  // no such key: the zero vector and no control
+  }
+  if (!c.projectSettings) return;
+  const ButtonControl& key = c.projectSettings->KeyboardButton(slot);
+  engine::AnimController* anim = c.anim.get();
+  if (WasKeyboardOrMouseButtonPressed(key)) {
+    if (anim) anim->setBool("MoveButtonHasPressed", false);
+    c.clickMoveButton = true;
+  }
+  if (IsKeyboardOrMouseButtonPressed(key)) {
+    c.directionVector += unit;
+    c.hasMoveButtonPressed = true;
+  }
+  if (WasKeyboardOrMouseButtonRealised(key)) {
+    c.clickMoveButton = false;
+    c.directionVector += unit;
+    if (anim && !anim->getBool("Move")) anim->setBool("MoveButtonHasPressed", true);
+  }
+}
 
 void InputHelper::CheckGamepad(bool& useGamepad, const ProjectSettings& s) {
   const Input& in = devices();

@@ -6,11 +6,17 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
 
+namespace engine {
+class Node;
+}
+
 namespace Brantwell::QFX::Scripts {
 
+class Controller;
 class ProjectSettings;
 
 class InputHelper {
@@ -128,10 +134,64 @@ class InputHelper {
   // A gamepad is present and the control is held (the character's forms add the conflict rule).
   static bool IsGamepadButtonPressed(const ButtonControl& button);
 
+  // The character's forms: a gamepad control also has to win the conflict rule.
+  static bool WasGamepadButtonPressed(const ButtonControl& button, const Controller& controller);
+  static bool IsGamepadButtonPressed(const ButtonControl& button, const Controller& controller);
+  // Keeps one physical gamepad control from doing two things at once. The control of gamepad
+  // slot 18 belongs to the vehicle interaction while it shows its prompt; otherwise the control
+  // of slot 8 belongs to picking up while the inventory offers an item. Every other control, and
+  // these at other times, gives true.
+  static bool ResolveInputConflict(const ButtonControl& button, const Controller& controller);
+
+  // One movement key, "forward", "backward", "left" or "right" (keyboard slots 12, 13, 15, 14):
+  // held, it adds its unit vector to directionVector; the frame it comes up adds it once more, so
+  // a tap shorter than a frame still moves the character. Any other text does nothing.
+  static void ProcessMoveButton(Controller& controller, std::string_view direction);
+
   // Whether the camera follows the gamepad (true) or the mouse (false): a stick of slot 0 or 1
   // pushed beyond 0.1 on either axis picks the gamepad, else mouse movement beyond 0.1 picks the
   // mouse, else it stays as it was.
   static void CheckGamepad(bool& useGamepad, const ProjectSettings& projectSettings);
+
+  // ---- the touch sticks and touch look (phones, or mobileDebug on a computer) ----
+
+  // What the UI manager supplies for one on-screen stick: its knob and ring (UI nodes under a
+  // screen canvas; they must not be raycast targets, or a touch on them counts as over the UI),
+  // and the stick options. Range is in pixels of a 1920-pixel-wide reference screen.
+  struct MobileStick {
+    engine::Ref<engine::Node> Stick;    // knob
+    engine::Ref<engine::Node> Outline;  // ring
+    int moveStickRange = 200;
+    bool moveStickAlwaysVisible = false;
+    bool fixedPosition = false;
+  };
+
+  // The movement stick (a finger that begins in the screen's lower-left quarter).
+  static void CheckMobileJoystick(const MobileStick& stick, int& touchId, engine::Vector2& MobileTouchjPointA,
+                                  engine::Vector2& MobileTouchjPointB, engine::Vector2& MobileMoveStickDirection,
+                                  Controller& controller);
+  // The aiming stick of the locked top-down view (lower-right quarter); useJoystick reports
+  // whether it is deflected.
+  static void CheckMobileJoystick(const MobileStick& stick, int& touchId, engine::Vector2& MobileTouchjPointA,
+                                  engine::Vector2& MobileTouchjPointB, engine::Vector2& MobileMoveStickDirection,
+                                  bool& useJoystick, Controller& controller);
+  // One frame of a stick, Type "controller" or "camera". A tracked finger is let go when it
+  // ends, is cancelled or vanishes from the touch list; a stick with no screen width or no range
+  // is skipped.
+  static void MobileJoystick(const MobileStick& stick, int& touchId, engine::Vector2& MobileTouchjPointA,
+                             engine::Vector2& MobileTouchjPointB, engine::Vector2& MobileMoveStickDirection,
+                             Controller& controller, std::string_view Type, bool& useJoystick);
+  // The movement stick driven by the mouse's left button (pseudo-finger 1), for mobileDebug.
+  static void MouseTouchMovementControl(const MobileStick& stick, int& touchId, engine::Vector2& MobileTouchjPointA,
+                                        engine::Vector2& MobileTouchjPointB, engine::Vector2& MobileMoveStickDirection,
+                                        Controller& controller, std::string_view Type, bool& useJoystick);
+  // Touch look: a finger that begins in the right half turns the camera by its movement / 75;
+  // the mouse's left button does the same by its movement / 30. The camera stick (when given)
+  // is hidden meanwhile.
+  static void CheckTouchCamera(int& touchId, engine::Vector2& mouseDelta, Controller& controller,
+                               const MobileStick* cameraStick = nullptr);
+  static void MouseTouchCameraControl(Controller& controller, engine::Vector2& mouseDelta,
+                                      const MobileStick* cameraStick = nullptr);
 
   // ---- names and device codes ----
 

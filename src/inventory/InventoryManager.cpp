@@ -28,6 +28,7 @@ BR_DESCRIBE(InventoryManager) {
   d.field("allWeaponsCount", &InventoryManager::allWeaponsCount);
   d.field("hasAnyWeapon", &InventoryManager::hasAnyWeapon);
   d.field("Controller", &InventoryManager::Controller);
+  d.field("enablePickUpTooltip", &InventoryManager::enablePickUpTooltip);
 }
 
 }  // namespace Brantwell::QFX::Scripts

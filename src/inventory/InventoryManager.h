@@ -20,6 +20,8 @@ class InventoryManager : public engine::Component {
   bool hasAnyWeapon = false;
   // The character this inventory belongs to; set when the character is created.
   engine::Ref<Scripts::Controller> Controller;
+  // An item is in reach and offered this frame (the gamepad's pick-up button then serves it).
+  bool enablePickUpTooltip = false;
 
   // Adds a copy of the weapon template to slot index (0 to 7); any other index is a fault.
   void AddWeapon(engine::Node& weapon, int index);
