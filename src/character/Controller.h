@@ -218,9 +218,6 @@ class Controller : public engine::Component {
   void BindControls();
   void CharacterActions();
   void ReadMovementInput();
-  // One movement key ("forward", "backward", "left", "right"): held adds its direction, and the
-  // frame it comes up adds it once more, so a tap shorter than a frame still moves.
-  void ProcessMoveButton(const std::string& direction);
   // speedDivider, read as 1 (with one warning) when it is not above 0.
   float SpeedDivider() const;
   void CheckHeights();

@@ -20,21 +20,14 @@ bool phoneControls(const engine::World& w, const ProjectSettings& s) {
   return w.platform() == engine::Platform::Phone || s.mobileDebug;
 }
 
-// One physical gamepad control must not do two things at once: the pick-up button does not
-// also act while a pick-up is offered (nor the vehicle button while its prompt shows).
-bool resolveInputConflict(const InputHelper::ButtonControl&, const Controller&) {
-  // Neither pick-ups nor vehicles offer anything yet, so no control is claimed twice.
-  return true;
-}
-
+// The gamepad forms carry the conflict rule: a shared control serves pick-up (or a vehicle's
+// prompt) rather than its other action while that is on offer.
 bool padPressed(const ProjectSettings& s, int slot, const Controller& c) {
-  const auto& b = s.GamepadButton(slot);
-  return InputHelper::WasGamepadButtonPressed(b) && resolveInputConflict(b, c);
+  return InputHelper::WasGamepadButtonPressed(s.GamepadButton(slot), c);
 }
 
 bool padHeld(const ProjectSettings& s, int slot, const Controller& c) {
-  const auto& b = s.GamepadButton(slot);
-  return InputHelper::IsGamepadButtonPressed(b) && resolveInputConflict(b, c);
+  return InputHelper::IsGamepadButtonPressed(s.GamepadButton(slot), c);
 }
 
 bool keyPressed(const ProjectSettings& s, int slot) {
@@ -106,30 +99,6 @@ void Controller::CharacterActions() {
 
 // ---- D3: the movement input source ----
 
-void Controller::ProcessMoveButton(const std::string& direction) {
-  int slot = -1;
-  Vector3 unit;
-  if (direction == "forward") slot = PS::kKeyForward, unit = Vector3::forward();
-  else if (direction == "backward") slot = PS::kKeyBackward, unit = Vector3::back();
-  else if (direction == "left") slot = PS::kKeyLeft, unit = Vector3::left();
-  else if (direction == "right") slot = PS::kKeyRight, unit = Vector3::right();
-  if (slot < 0 || !projectSettings) return;
-  const auto& key = projectSettings->KeyboardButton(slot);
-  if (InputHelper::WasKeyboardOrMouseButtonPressed(key)) {
-    anim->setBool("MoveButtonHasPressed", false);
-    clickMoveButton = true;
-  }
-  if (InputHelper::IsKeyboardOrMouseButtonPressed(key)) {
-    directionVector += unit;
-    hasMoveButtonPressed = true;
-  }
-  if (InputHelper::WasKeyboardOrMouseButtonRealised(key)) {
-    clickMoveButton = false;
-    directionVector += unit;
-    if (!anim->getBool("Move")) anim->setBool("MoveButtonHasPressed", true);
-  }
-}
-
 void Controller::ReadMovementInput() {
   if (!projectSettings) return;
   const ProjectSettings& s = *projectSettings;
@@ -151,10 +120,10 @@ void Controller::ReadMovementInput() {
     }
     return;
   }
-  ProcessMoveButton("forward");
-  ProcessMoveButton("backward");
-  ProcessMoveButton("left");
-  ProcessMoveButton("right");
+  InputHelper::ProcessMoveButton(*this, "forward");
+  InputHelper::ProcessMoveButton(*this, "backward");
+  InputHelper::ProcessMoveButton(*this, "left");
+  InputHelper::ProcessMoveButton(*this, "right");
 }
 
 }  // namespace Brantwell::QFX::Scripts

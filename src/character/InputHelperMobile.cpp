@@ -34,12 +34,6 @@ void show(engine::Node* n, bool on) {
 Vector2 screenPos(engine::Node& n) { return engine::uiRectOf(n).screenPosition(); }
 void place(engine::Node& n, Vector2 p) { engine::uiRectOf(n).setScreenPosition(p); }
 
-const Touch* findFinger(const engine::Input& in, int id) {
-  for (const Touch& t : in.touches())
-    if (t.fingerId == id) return &t;
-  return nullptr;
-}
-
 bool overUi(engine::World& w, int fingerId) {
   auto* ui = w.findService<engine::UiSystem>();
   return ui && ui->isPointerOverUI(fingerId);
