@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "VirtualDisplay.h"
+#include "support/VirtualDisplay.h"
 #include "engine/input/Input.h"
 #include "engine/platform/ConsoleOverlay.h"
 #include "engine/platform/Desktop.h"

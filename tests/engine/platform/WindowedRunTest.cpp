@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
-#include "VirtualDisplay.h"
+#include "support/VirtualDisplay.h"
 #include "support/TestWorld.h"
 
 namespace {
