@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "character/FixedTouchField.h"
 #include "character/ProjectSettings.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -249,6 +250,7 @@ BR_DESCRIBE(Controller) {
   d.field("MobileTouchjPointB", &C::MobileTouchjPointB);
   d.field("isCharacterInLobby", &C::isCharacterInLobby);
   d.field("setHandsAfterJumpTimeout", &C::setHandsAfterJumpTimeout);
+  d.field("FixedM", &C::FixedM);
   d.method("InitializeParameters", &C::InitializeParameters);
   d.method("Jump", &C::Jump);
   d.method("ActivateSprint", &C::ActivateSprint);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "character/Controller.h"
+#include "character/PhysicsQueries.h"
 #include "character/ProjectSettings.h"
+#include "inventory/InventoryManager.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -388,6 +390,36 @@ TEST_F(CharacterLab, WithoutInputSettingsGravityAndLandingStillRun) {
   EXPECT_LT(position().y, 0.05f);
   EXPECT_TRUE(anim->getBool("OnFloor"));
   EXPECT_NEAR(position().z, 0.0f, 0.01f);  // no input was read
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Brantwell::QFX::Scripts;
+
+class GamePlayer : public testing_support::WorldTest {};
+
+TEST_F(GamePlayer, FacesTheBossAndItsOwnShotsPassThroughIt) {
+  world.scenes().load("Game");
+  frames(2);
+  engine::Node* player = world.find("Player");
+  ASSERT_NE(player, nullptr);
+  auto* c = player->get<Controller>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->inventoryManager, nullptr);
+  EXPECT_NE(c->FeetAudioSource, nullptr);
+  EXPECT_NE(c->DirectionObject, nullptr);
+  EXPECT_NE(c->handDirectionObject, nullptr);
+  for (const auto& part : c->BodyParts) EXPECT_NE(part, nullptr);
+  EXPECT_NE(c->BodyObjects.TopBody, nullptr);
+  // Facing the oncoming boss (-z).
+  EXPECT_LT(player->transform().forward().z, -0.99f);
+  // A shot from behind the character through its body, on the standard mask, does not stop at it.
+  engine::RaycastHit hit;
+  const engine::Vector3 from = player->transform().position() + engine::Vector3{0, 1.2f, 3};
+  if (PhysicsQueries::Raycast(world, from, engine::Vector3::back(), hit, 20.0f, Helper::LayerMask()))
+    EXPECT_FALSE(hit.collider->node().transform().isChildOf(player->transform())) << hit.collider->node().path();
 }
 
 }  // namespace
