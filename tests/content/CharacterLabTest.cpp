@@ -418,8 +418,9 @@ TEST_F(GamePlayer, FacesTheBossAndItsOwnShotsPassThroughIt) {
   // A shot from behind the character through its body, on the standard mask, does not stop at it.
   engine::RaycastHit hit;
   const engine::Vector3 from = player->transform().position() + engine::Vector3{0, 1.2f, 3};
-  if (PhysicsQueries::Raycast(world, from, engine::Vector3::back(), hit, 20.0f, Helper::LayerMask()))
+  if (PhysicsQueries::Raycast(world, from, engine::Vector3::back(), hit, 20.0f, Helper::LayerMask())) {
     EXPECT_FALSE(hit.collider->node().transform().isChildOf(player->transform())) << hit.collider->node().path();
+  }
 }
 
 }  // namespace
