@@ -70,7 +70,7 @@ TEST_F(RealInputTest, ATapAHeldKeyAndTypedCommandsAllReachTheGame) {
                            "wait 2.5\n"
                            "get Player Controller directionVector\n"
                            "echo script done\n";
-  const std::string cmd = "SDL_AUDIODRIVER=dummy timeout 40 '" + std::string(BOSSRUN_EXE) + "' --data-dir '" + dir +
+  const std::string cmd = "SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 timeout 40 '" + std::string(BOSSRUN_EXE) + "' --data-dir '" + dir +
                           "' --exec '" + script + "' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
