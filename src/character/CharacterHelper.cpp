@@ -1,12 +1,133 @@
 #include "character/CharacterHelper.h"
 
 #include "engine/core/World.h"
+#include "engine/render/Texture.h"
 #include "engine/physics/Collider.h"
 #include "character/PhysicsQueries.h"
 
 namespace Brantwell::QFX::Scripts::CharacterHelper {
 
 using engine::Vector3;
+
+BR_DESCRIBE_RECORD(Speeds) {
+  d.field("NormForwardSpeed", &Self::NormForwardSpeed);
+  d.field("NormBackwardSpeed", &Self::NormBackwardSpeed);
+  d.field("NormLateralSpeed", &Self::NormLateralSpeed);
+  d.field("RunForwardSpeed", &Self::RunForwardSpeed);
+  d.field("RunBackwardSpeed", &Self::RunBackwardSpeed);
+  d.field("RunLateralSpeed", &Self::RunLateralSpeed);
+  d.field("CrouchForwardSpeed", &Self::CrouchForwardSpeed);
+  d.field("CrouchBackwardSpeed", &Self::CrouchBackwardSpeed);
+  d.field("CrouchLateralSpeed", &Self::CrouchLateralSpeed);
+  d.field("JumpSpeed", &Self::JumpSpeed);
+  d.field("JumpHeight", &Self::JumpHeight);
+}
+
+BR_DESCRIBE_RECORD(BobbingValues) {
+  d.field("useCommonParameters", &Self::useCommonParameters);
+  d.field("bobbingRotationAxis", &Self::bobbingRotationAxis);
+  d.field("bobbingAmplitude", &Self::bobbingAmplitude);
+  d.field("bobbingDuration", &Self::bobbingDuration);
+}
+
+BR_DESCRIBE_RECORD(CameraParameters) {
+  d.field("tpAimDepth", &Self::tpAimDepth);
+  d.field("fpAimDepth", &Self::fpAimDepth);
+  d.field("tpXMouseSensitivity", &Self::tpXMouseSensitivity);
+  d.field("tpYMouseSensitivity", &Self::tpYMouseSensitivity);
+  d.field("tpAimXMouseSensitivity", &Self::tpAimXMouseSensitivity);
+  d.field("tpAimYMouseSensitivity", &Self::tpAimYMouseSensitivity);
+  d.field("tpXLimitMin", &Self::tpXLimitMin);
+  d.field("tpXLimitMax", &Self::tpXLimitMax);
+  d.field("tpSmoothX", &Self::tpSmoothX);
+  d.field("tpSmoothY", &Self::tpSmoothY);
+  d.field("tdSmoothX", &Self::tdSmoothX);
+  d.field("fpAimXMouseSensitivity", &Self::fpAimXMouseSensitivity);
+  d.field("fpAimYMouseSensitivity", &Self::fpAimYMouseSensitivity);
+  d.field("fpXMouseSensitivity", &Self::fpXMouseSensitivity);
+  d.field("fpYMouseSensitivity", &Self::fpYMouseSensitivity);
+  d.field("fpXSmooth", &Self::fpXSmooth);
+  d.field("fpYSmooth", &Self::fpYSmooth);
+  d.field("fpXLimitMin", &Self::fpXLimitMin);
+  d.field("fpXLimitMax", &Self::fpXLimitMax);
+  d.field("tdXLimitMin", &Self::tdXLimitMin);
+  d.field("tdXLimitMax", &Self::tdXLimitMax);
+  d.field("tdXMouseSensitivity", &Self::tdXMouseSensitivity);
+  d.field("switchCameraSpeed", &Self::switchCameraSpeed);
+  d.field("activeFP", &Self::activeFP);
+  d.field("activeTP", &Self::activeTP);
+  d.field("activeTD", &Self::activeTD);
+  d.field("lockCamera", &Self::lockCamera);
+  d.field("lookAtCursor", &Self::lookAtCursor);
+  d.field("alwaysTDAim", &Self::alwaysTDAim);
+  d.field("alwaysTPAimMode", &Self::alwaysTPAimMode);
+  d.field("CursorImage", &Self::CursorImage);
+  d.field("bobbingValues", &Self::bobbingValues);
+}
+
+BR_DESCRIBE_RECORD(CameraOffset) {
+  d.field("tpCameraOffsetX", &Self::tpCameraOffsetX);
+  d.field("tpCameraOffsetY", &Self::tpCameraOffsetY);
+  d.field("normCameraOffsetX", &Self::normCameraOffsetX);
+  d.field("normCameraOffsetY", &Self::normCameraOffsetY);
+  d.field("normDistance", &Self::normDistance);
+  d.field("aimCameraOffsetX", &Self::aimCameraOffsetX);
+  d.field("aimCameraOffsetY", &Self::aimCameraOffsetY);
+  d.field("aimDistance", &Self::aimDistance);
+  d.field("tdCameraOffsetX", &Self::tdCameraOffsetX);
+  d.field("tdCameraOffsetY", &Self::tdCameraOffsetY);
+  d.field("tdLockCameraOffsetX", &Self::tdLockCameraOffsetX);
+  d.field("tdLockCameraOffsetY", &Self::tdLockCameraOffsetY);
+  d.field("tdLockCameraAngle", &Self::tdLockCameraAngle);
+  d.field("cameraObjPos", &Self::cameraObjPos);
+  d.field("cameraObjRot", &Self::cameraObjRot);
+  d.field("TDLockCameraDistance", &Self::TDLockCameraDistance);
+  d.field("TD_Distance", &Self::TD_Distance);
+  d.field("Distance", &Self::Distance);
+  d.field("TopDownAngle", &Self::TopDownAngle);
+}
+
+BR_DESCRIBE_RECORD(CharacterOffset) {
+  d.field("directionObjRotation", &Self::directionObjRotation);
+  d.field("handsDirectionObjRotation", &Self::handsDirectionObjRotation);
+  d.field("xRotationOffset", &Self::xRotationOffset);
+  d.field("yRotationOffset", &Self::yRotationOffset);
+  d.field("zRotationOffset", &Self::zRotationOffset);
+  d.field("CharacterHeight", &Self::CharacterHeight);
+}
+
+BR_DESCRIBE_RECORD(BodyObjects) {
+  d.field("RightHand", &Self::RightHand);
+  d.field("LeftHand", &Self::LeftHand);
+  d.field("TopBody", &Self::TopBody);
+  d.field("Head", &Self::Head);
+  d.field("Hips", &Self::Hips);
+  d.field("Chest", &Self::Chest);
+}
+
+BR_DESCRIBE_RECORD(Kit) {
+  d.field("AddedValue", &Self::AddedValue);
+  d.field("Image", &Self::Image);
+  d.field("PickUpId", &Self::PickUpId);
+  d.field("ammoType", &Self::ammoType);
+}
+
+BR_DESCRIBE_RECORD(Weapon) {
+  d.field("weapon", &Self::weapon);
+  d.field("fistAttack", &Self::fistAttack);
+  d.field("WeaponAmmoKits", &Self::WeaponAmmoKits);
+}
+
+BR_DESCRIBE_RECORD(WeaponSlotInInventory) {
+  d.field("weapon", &Self::weapon);
+  d.field("fistAttack", &Self::fistAttack);
+}
+
+BR_DESCRIBE_RECORD(InventorySlot) {
+  d.field("currentWeaponInSlot", &Self::currentWeaponInSlot);
+  d.field("weaponSlotInInspector", &Self::weaponSlotInInspector);
+  d.field("weaponSlotInGame", &Self::weaponSlotInGame);
+}
 
 int CheckWeapon(const std::vector<InventorySlot>& slots, int currentSlot, int i) {
   // Callers step indices past either end of a slot; those answers are "nothing usable".

@@ -37,6 +37,7 @@ enum class MovementType : int { Standard = 0, AllDirections = 1 };
 
 // Speeds of one view, metres per second unless stated.
 struct Speeds {
+  BR_RECORD(Speeds)
   float NormForwardSpeed = 4;
   float NormBackwardSpeed = 3;
   float NormLateralSpeed = 3;
@@ -54,6 +55,7 @@ struct Speeds {
 
 // Head-bobbing values of first person (the camera builds its curves from them).
 struct BobbingValues {
+  BR_RECORD(BobbingValues)
   // A weapon's own record defers to the character's.
   bool useCommonParameters = true;
   Helper::RotationAxes bobbingRotationAxis = Helper::RotationAxes::Z;
@@ -62,6 +64,7 @@ struct BobbingValues {
 };
 
 struct CameraParameters {
+  BR_RECORD(CameraParameters)
   float tpAimDepth = 40;  // field of view while aiming, degrees
   float fpAimDepth = 40;
   float tpXMouseSensitivity = 10, tpYMouseSensitivity = 10;
@@ -87,6 +90,7 @@ struct CameraParameters {
 
 // Offsets and distances of the camera rig.
 struct CameraOffset {
+  BR_RECORD(CameraOffset)
   float tpCameraOffsetX = 0, tpCameraOffsetY = 0;
   float normCameraOffsetX = 0, normCameraOffsetY = 0, normDistance = 0;
   float aimCameraOffsetX = 0, aimCameraOffsetY = 0, aimDistance = 0;
@@ -103,6 +107,7 @@ struct CameraOffset {
 };
 
 struct CharacterOffset {
+  BR_RECORD(CharacterOffset)
   engine::Vector3 directionObjRotation;
   engine::Vector3 handsDirectionObjRotation;
   float xRotationOffset = 0, yRotationOffset = 0, zRotationOffset = 0;
@@ -114,6 +119,7 @@ struct CharacterOffset {
 
 // The bones the character's code turns and reads.
 struct BodyObjects {
+  BR_RECORD(BodyObjects)
   engine::Ref<engine::Node> RightHand, LeftHand;
   // The spine bone that the upper-body aim rotates.
   engine::Ref<engine::Node> TopBody;
@@ -124,6 +130,7 @@ struct BodyObjects {
 
 // A kit that adds health points or ammunition.
 struct Kit {
+  BR_RECORD(Kit)
   int AddedValue = 0;
   std::shared_ptr<engine::Texture> Image;
   std::string PickUpId;
@@ -133,6 +140,7 @@ struct Kit {
 
 // One entry held in a slot: a weapon object, or bare hands.
 struct Weapon {
+  BR_RECORD(Weapon)
   engine::Ref<engine::Node> weapon;
   bool fistAttack = false;
   std::vector<Kit> WeaponAmmoKits;
@@ -140,11 +148,13 @@ struct Weapon {
 
 // One entry of a slot as configured in the scene.
 struct WeaponSlotInInventory {
+  BR_RECORD(WeaponSlotInInventory)
   engine::Ref<engine::Node> weapon;
   bool fistAttack = false;
 };
 
 struct InventorySlot {
+  BR_RECORD(InventorySlot)
   int currentWeaponInSlot = 0;
   std::vector<WeaponSlotInInventory> weaponSlotInInspector = std::vector<WeaponSlotInInventory>(1);
   std::vector<Weapon> weaponSlotInGame;
@@ -178,31 +188,3 @@ void PlayStepSound(const Surface* surface, engine::AudioSource* source, int tagI
 
 }  // namespace CharacterHelper
 }  // namespace Brantwell::QFX::Scripts
-
-namespace engine {
-// How slot entries read on the console, until records describe themselves.
-template <>
-struct FieldTraits<Brantwell::QFX::Scripts::CharacterHelper::Weapon> {
-  using W = Brantwell::QFX::Scripts::CharacterHelper::Weapon;
-  static constexpr bool supported = true;
-  static std::string format(const W& w) { return w.fistAttack ? std::string("hands") : nodePathOrNone(w.weapon.object()); }
-  static bool parse(W&, std::string_view) { return false; }
-  static void visitRefs(W& w, const std::function<void(RefBase&)>& f) { f(w.weapon); }
-  static Object* target(const W& w) { return w.weapon.object(); }
-};
-template <>
-struct FieldTraits<Brantwell::QFX::Scripts::CharacterHelper::InventorySlot> {
-  using S = Brantwell::QFX::Scripts::CharacterHelper::InventorySlot;
-  static constexpr bool supported = true;
-  static std::string format(const S& s) {
-    return "{" + std::to_string(s.currentWeaponInSlot) + " " +
-           FieldTraits<std::vector<Brantwell::QFX::Scripts::CharacterHelper::Weapon>>::format(s.weaponSlotInGame) + "}";
-  }
-  static bool parse(S&, std::string_view) { return false; }
-  static void visitRefs(S& s, const std::function<void(RefBase&)>& f) {
-    for (auto& w : s.weaponSlotInGame) f(w.weapon);
-    for (auto& w : s.weaponSlotInInspector) f(w.weapon);
-  }
-  static Object* target(const S&) { return nullptr; }
-};
-}  // namespace engine

@@ -2,9 +2,11 @@
 #include "character/Controller.h"
 
 #include "engine/anim/AnimController.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "character/FixedTouchField.h"
@@ -153,9 +155,14 @@ BR_DESCRIBE(Controller) {
   d.field("canKillOthers", &C::canKillOthers);
   d.field("TypeOfCamera", &C::TypeOfCamera);
   d.field("PreviousTypeOfCamera", &C::PreviousTypeOfCamera);
+  d.field("CameraParameters", &C::CameraParameters);
   d.field("movementType", &C::movementType);
   d.field("anim", &C::anim);
   d.field("FeetAudioSource", &C::FeetAudioSource);
+  d.field("CharacterOffset", &C::CharacterOffset);
+  d.field("FPSpeed", &C::FPSpeed);
+  d.field("TPSpeed", &C::TPSpeed);
+  d.field("TDSpeed", &C::TDSpeed);
   d.field("TPspeedOffset", &C::TPspeedOffset);
   d.field("health", &C::health);
   d.field("CrouchIdleNoise", &C::CrouchIdleNoise);
@@ -201,17 +208,25 @@ BR_DESCRIBE(Controller) {
   d.field("currentGrassID", &C::currentGrassID);
   d.field("inCar", &C::inCar);
   d.field("isAlwaysTpAimEnabled", &C::isAlwaysTpAimEnabled);
+  d.field("BodyObjects", &C::BodyObjects);
+  d.field("IKVariables", &C::IKVariables);
   d.field("BodyParts", &C::BodyParts);
   d.field("DirectionObject", &C::DirectionObject);
   d.field("handDirectionObject", &C::handDirectionObject);
   d.field("ColliderToObjectsDetection", &C::ColliderToObjectsDetection);
   d.field("thisCamera", &C::thisCamera);
   d.field("noiseCollider", &C::noiseCollider);
+  d.field("BloodHoles", &C::BloodHoles);
   d.field("additionalHitEffects", &C::additionalHitEffects);
+  d.field("damageSounds", &C::damageSounds);
   d.field("healthBarImage", &C::healthBarImage);
   d.field("nickNameText", &C::nickNameText);
   d.field("multiplayerStatsBackground", &C::multiplayerStatsBackground);
   d.field("blipRawImage", &C::blipRawImage);
+  d.field("blipMainTexture", &C::blipMainTexture);
+  d.field("blipMultiplayerTexture", &C::blipMultiplayerTexture);
+  d.field("blipDeathTexture", &C::blipDeathTexture);
+  d.field("projectSettings", &C::projectSettings);
   d.field("MoveDirection", &C::MoveDirection);
   d.field("directionVector", &C::directionVector);
   d.field("MoveVector", &C::MoveVector);

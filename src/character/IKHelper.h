@@ -1,5 +1,6 @@
 #pragma once
 // State records of the body IK: the feet goals and the hands' poses. The IK passes fill them.
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace Brantwell::QFX::Scripts::IKHelper {
@@ -8,6 +9,7 @@ namespace Brantwell::QFX::Scripts::IKHelper {
 enum class IkDebugMode : int { Norm = 0, Aim = 1, ObjectDetection = 2, Crouch = 3 };
 
 struct FeetIKVariables {
+  BR_RECORD(FeetIKVariables)
   engine::Quaternion RightFootIKRotation, LeftFootIKRotation;
   engine::Vector3 RightFootPosition, LeftFootPosition, LeftFootIKPosition, RightFootIKPosition;
   float LastRightFootPosition = 0, LastLeftFootPosition = 0, LastPelvisPosition = 0;
@@ -18,6 +20,7 @@ struct FeetIKVariables {
 };
 
 struct HandsPositions {
+  BR_RECORD(HandsPositions)
   engine::Vector2 startHandPosition, startHandRotation;
   engine::Vector2 desiredHandPosition, desiredHandRotation;
   engine::Vector2 currentHandPosition, currentHandRotation;

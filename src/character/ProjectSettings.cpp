@@ -10,6 +10,25 @@ const T& at(const std::vector<T>& list, int slot) {
 }
 }  // namespace
 
+BR_DESCRIBE(ProjectSettings) {
+  d.field("gamepadSticksInProjectSettings", &Self::gamepadSticksInProjectSettings);
+  d.field("gamepadButtonsInProjectSettings", &Self::gamepadButtonsInProjectSettings);
+  d.field("keyboardButtonsInProjectSettings", &Self::keyboardButtonsInProjectSettings);
+  d.field("ButtonsActivityStatuses", &Self::ButtonsActivityStatuses);
+  d.field("holdSprintButton", &Self::holdSprintButton);
+  d.field("holdCrouchButton", &Self::holdCrouchButton);
+  d.field("holdInventoryButton", &Self::holdInventoryButton);
+  d.field("runWithJoystick", &Self::runWithJoystick);
+  d.field("mobileDebug", &Self::mobileDebug);
+  d.field("runJoystickRange", &Self::runJoystickRange);
+  d.field("CubesSize", &Self::CubesSize);
+  d.field("CubeSolid", &Self::CubeSolid);
+  d.field("aimButtonInteraction", &Self::aimButtonInteraction);
+  d.field("invertAxes", &Self::invertAxes);
+  d.field("characterTags", &Self::characterTags);
+  d.field("enemiesTags", &Self::enemiesTags);
+}
+
 const InputHelper::ButtonControl& ProjectSettings::KeyboardButton(int slot) const {
   return at(keyboardButtonsInVeloraInputSystem, slot);
 }

@@ -35,11 +35,13 @@
 
 #include "character/InputHelper.h"
 #include "common/Helper.h"
+#include "engine/core/Component.h"
 #include "engine/core/Resources.h"
 
 namespace Brantwell::QFX::Scripts {
 
 class ProjectSettings : public engine::Asset {
+  BR_COMPONENT(ProjectSettings)
  public:
   static constexpr int kKeyboardSlots = 22;
   static constexpr int kGamepadSlots = 20;

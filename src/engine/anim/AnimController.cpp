@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/LimbSolver.h"
+#include "engine/core/Deliver.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -867,16 +868,8 @@ void AnimController::fireEvents() {
     const AnimEvent& e = p.clip->events()[static_cast<size_t>(p.index)];
     // Like a message to the object, but a clip whose event nobody takes says so once, not at
     // every step of a walk.
-    bool received = false;
-    const auto& comps = node().components();
-    for (size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i].get();
-      if (node().isRemoved(c) || !c->typeInfo().findMethod(e.method)) continue;
-      received = true;
-      std::string err;
-      if (!c->callMethod(e.method, e.arg, &err)) Log::error("Animation event " + e.method + " on " + name() + ": " + err);
-    }
-    if (!received) warnOnce("animation event '" + e.method + "' of clip " + p.clip->name + " has no receiver.");
+    Delivery d = deliver(node(), e.method, e.arg, {.label = "Animation event", .logMissing = false});
+    if (d.receivers == 0) warnOnce("animation event '" + e.method + "' of clip " + p.clip->name + " has no receiver.");
   }
   events.clear();
   if (pending_.empty()) pending_.swap(events);

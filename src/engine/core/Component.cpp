@@ -1,5 +1,6 @@
 #include "engine/core/Component.h"
 
+#include "engine/core/Deliver.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -32,40 +33,16 @@ void Component::stopRoutine(RoutineId id) { world().stopRoutine(*this, id); }
 void Component::stopAllRoutines() { world().stopRoutines(*this); }
 
 bool Component::callMethod(std::string_view method, const Arg& arg, std::string* error) {
-  const MethodInfo* m = typeInfo().findMethod(method);
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return false;
-  };
-  if (!m) return fail(typeInfo().name + " has no method " + std::string(method));
-  // Check the argument fits before calling, so a wrong type never reaches the game's code.
-  switch (m->arg) {
-    case ArgKind::None:
-      break;
-    case ArgKind::Int: {
-      int v;
-      if (!argAsInt(arg, v)) return fail(typeInfo().name + "." + m->name + " takes an int, got '" + argToString(arg) + "'");
-      break;
-    }
-    case ArgKind::Float: {
-      float v;
-      if (!argAsFloat(arg, v))
-        return fail(typeInfo().name + "." + m->name + " takes a float, got '" + argToString(arg) + "'");
-      break;
-    }
-    case ArgKind::String:
-      if (std::holds_alternative<std::monostate>(arg))
-        return fail(typeInfo().name + "." + m->name + " takes a string argument");
-      break;
-  }
-  try {
-    m->call(*this, arg);
-  } catch (const std::exception& e) {
-    Log::error("Exception in " + name() + "." + m->name + ": " + e.what());
-  } catch (...) {
-    Log::error("Exception in " + name() + "." + m->name);
-  }
-  return true;
+  Delivery d = deliver(*this, method, arg, {.logMissing = false, .logFailure = false});
+  if (error) *error = d.error;
+  return d.ok();
+}
+
+const TypeInfo& componentRootType() {
+  static const TypeInfo& t = describeByHand<Component>("Component", TypeKind::Component, true, [](auto& d) {
+    d.property("enabled", &Component::enabled, &Component::setEnabled);
+  });
+  return t;
 }
 
 }  // namespace engine

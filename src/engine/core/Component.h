@@ -47,8 +47,8 @@ class Component : public Object {
   void stopRoutine(RoutineId id);
   void stopAllRoutines();
 
-  // Calls a described method by name with an optional argument. Returns false (with a reason)
-  // when the method is not described or the argument does not fit.
+  // Calls a described method by name with an optional argument (see deliver). Returns false
+  // (with a reason) when the method is not described or the argument does not fit.
   bool callMethod(std::string_view method, const Arg& arg = {}, std::string* error = nullptr);
 
   // Lifecycle callbacks.
@@ -102,26 +102,15 @@ void guarded(Component& c, const char* what, F&& f) {
 
 }  // namespace engine
 
-// Declares the type description hooks of a component class. Put it in the class body.
+// Declares the type description hooks of a component (or asset) class. Put it in the class body.
 #define BR_COMPONENT(Type)                                     \
  public:                                                       \
   static const ::engine::TypeInfo& staticType();               \
   const ::engine::TypeInfo& typeInfo() const override { return staticType(); }
 
 // Defines the description of a component class in its .cpp, followed by a body that names its
-// fields and methods: BR_DESCRIBE(BossMgr) { d.field("Bosshealth", &BossMgr::Bosshealth); }
-#define BR_DESCRIBE(Type) BR_DESCRIBE_BASE(Type, nullptr)
-#define BR_DESCRIBE_DERIVED(Type, Base) BR_DESCRIBE_BASE(Type, &Base::staticType())
-#define BR_DESCRIBE_BASE(Type, BasePtr)                                               \
-  static void brDescribe_##Type(::engine::Describer<Type>& d);                       \
-  const ::engine::TypeInfo& Type::staticType() {                                     \
-    static ::engine::TypeInfo* info = [] {                                           \
-      auto* t = ::engine::TypeInfo::make<Type>(#Type, BasePtr);                    \
-      ::engine::Describer<Type> d(*t);                                               \
-      brDescribe_##Type(d);                                                          \
-      return t;                                                                      \
-    }();                                                                             \
-    return *info;                                                                    \
-  }                                                                                  \
-  [[maybe_unused]] static const ::engine::TypeInfo& brRegistered_##Type = Type::staticType(); \
-  static void brDescribe_##Type([[maybe_unused]] ::engine::Describer<Type>& d)
+// fields and methods; Self names the class:
+//   BR_DESCRIBE(BossMgr) { d.field("Bosshealth", &Self::Bosshealth); d.method("Fire", &Self::Fire); }
+// See TypeInfo.h for records, overloads and properties.
+#define BR_DESCRIBE(Type) BR_DESCRIBE_IMPL(Type, #Type, nullptr, brDescribe_##Type)
+#define BR_DESCRIBE_DERIVED(Type, Base) BR_DESCRIBE_IMPL(Type, #Type, &Base::staticType(), brDescribe_##Type)

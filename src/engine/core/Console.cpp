@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/core/Deliver.h"
+#include "engine/core/FieldPath.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -145,7 +147,7 @@ Node* Console::resolve(std::string_view path, std::string& error) {
           break;
         }
     }
-    if (!f || !f->target) {
+    if (!f || !f->type || !f->type->target) {
       error = "no reference field '" + field + "'";
       return nullptr;
     }
@@ -163,6 +165,47 @@ Node* Console::resolve(std::string_view path, std::string& error) {
     }
   }
   return node;
+}
+
+bool Console::describedTarget(std::string_view path, std::string_view typeName, void*& owner, const TypeInfo*& type,
+                              std::shared_ptr<Asset>& asset, std::string& error) {
+  constexpr std::string_view kAsset = "asset:";
+  if (path.substr(0, kAsset.size()) == kAsset) {
+    std::string name(path.substr(kAsset.size()));
+    asset = world_.resources().loadAsset(name);
+    if (!asset) {
+      error = "no asset '" + name + "'";
+      return false;
+    }
+    const TypeInfo* want = TypeInfo::find(typeName);
+    if (!want || !asset->typeInfo().isA(*want)) {
+      error = "asset " + name + " is a " + asset->typeInfo().name + ", not a " + std::string(typeName);
+      return false;
+    }
+    owner = static_cast<void*>(asset.get());
+    type = &asset->typeInfo();
+    return true;
+  }
+  Node* n = resolve(path, error);
+  if (!n) return false;
+  if (typeName == "Transform") {
+    owner = static_cast<void*>(&n->transform());
+    type = &Transform::staticType();
+    return true;
+  }
+  if (typeName == "Node") {
+    owner = static_cast<void*>(n);
+    type = &Node::staticType();
+    return true;
+  }
+  Component* c = n->getByTypeName(typeName);
+  if (!c) {
+    error = std::string(path) + " has no component " + std::string(typeName);
+    return false;
+  }
+  owner = static_cast<void*>(c);
+  type = &c->typeInfo();
+  return true;
 }
 
 bool Console::execute(std::string_view line) {
@@ -244,41 +287,31 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     Node* n = resolve(a[1], error);
     if (!n) return false;
     Arg arg = a.size() > 3 ? parseArg(join(a, 3)) : Arg{};
-    bool any = false;
-    for (auto& c : n->components()) {
-      if (!c->typeInfo().findMethod(a[2])) continue;
-      any = true;
-      if (!c->callMethod(a[2], arg, &error)) return false;
-    }
-    if (!any) {
+    Delivery d = deliver(*n, a[2], arg, {.label = "call", .logMissing = false, .logFailure = false});
+    if (d.receivers == 0) {
       error = "no component of " + a[1] + " has a method " + a[2];
       return false;
     }
-    return true;
+    if (!d.ok()) error = d.error;
+    return d.ok();
   }
   if (cmd == "get" || cmd == "set") {
-    if (!need(a, cmd == "get" ? 4 : 5, error,
-              cmd == "get" ? "get PATH COMPONENT FIELD" : "set PATH COMPONENT FIELD VALUE"))
-      return false;
-    Node* n = resolve(a[1], error);
-    if (!n) return false;
-    Component* c = n->getByTypeName(a[2]);
-    if (!c) {
-      error = a[1] + " has no component " + a[2];
-      return false;
-    }
-    const FieldInfo* f = c->typeInfo().findField(a[3]);
-    if (!f) {
-      error = a[2] + " has no field " + a[3];
-      return false;
-    }
-    if (cmd == "get") {
-      print(a[1] + " " + a[2] + " " + a[3] + " = " + f->get(*c));
+    const bool get = cmd == "get";
+    if (!need(a, get ? 4 : 5, error, get ? "get PATH COMPONENT FIELD" : "set PATH COMPONENT FIELD VALUE")) return false;
+    void* owner = nullptr;
+    const TypeInfo* type = nullptr;
+    std::shared_ptr<Asset> asset;  // held while the field is used
+    if (!describedTarget(a[1], a[2], owner, type, asset, error)) return false;
+    FieldSpot spot;
+    if (!findFieldPath(owner, *type, a[3], spot, error)) return false;
+    if (get) {
+      print(a[1] + " " + a[2] + " " + a[3] + " = " + spot.get());
       return true;
     }
     std::string value = join(a, 4);
-    if (!f->set || !f->set(*c, value)) {
-      error = "cannot set " + a[2] + "." + a[3] + " to '" + value + "'";
+    if (!spot.set(value)) {
+      error = spot.settable() ? "cannot set " + a[2] + "." + a[3] + " to '" + value + "'"
+                              : a[2] + "." + a[3] + " cannot be set from the console";
       return false;
     }
     return true;

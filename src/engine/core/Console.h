@@ -3,6 +3,7 @@
 // Players script replays with it and tests drive whole scenes through it.
 #include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@ namespace engine {
 class World;
 class Node;
 class Component;
+class Asset;
+struct TypeInfo;
 
 class Console {
  public:
@@ -47,6 +50,10 @@ class Console {
 
  private:
   bool dispatch(const std::vector<std::string>& args, std::string_view rest, std::string& error);
+  // What get/set reach: a component of a node, the node's Transform or Node, or a settings
+  // asset (asset:NAME) of the named type.
+  bool describedTarget(std::string_view path, std::string_view typeName, void*& owner, const TypeInfo*& type,
+                       std::shared_ptr<Asset>& asset, std::string& error);
 
   World& world_;
   FrameFn frame_;

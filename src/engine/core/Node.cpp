@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Layers.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -169,6 +170,44 @@ Vector3 Transform::inverseTransformVector(const Vector3& v) const {
   return safeDivide(Quaternion::inverse(rotation()) * v, lossyScale());
 }
 Matrix4x4 Transform::localToWorldMatrix() const { return Matrix4x4::trs(position(), rotation(), lossyScale()); }
+
+const TypeInfo& Transform::staticType() {
+  static const TypeInfo& t = describeByHand<Transform>("Transform", TypeKind::Other, false, [](Describer<Transform>& d) {
+    d.property("position", &Transform::position, &Transform::setPosition);
+    d.property("rotation", &Transform::rotation, &Transform::setRotation);
+    d.property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles);
+    d.property("localPosition", &Transform::localPosition, &Transform::setLocalPosition);
+    d.property("localRotation", &Transform::localRotation, &Transform::setLocalRotation);
+    d.property("localEulerAngles", &Transform::localEulerAngles, &Transform::setLocalEulerAngles);
+    d.property("localScale", &Transform::localScale, &Transform::setLocalScale);
+    d.property("lossyScale", &Transform::lossyScale);
+    d.property("forward", &Transform::forward);
+  });
+  return t;
+}
+
+const TypeInfo& Node::staticType() {
+  static const TypeInfo& t = describeByHand<Node>("Node", TypeKind::Other, false, [](Describer<Node>& d) {
+    d.field("name", &Node::name);
+    d.property<std::string>(
+        "tag", +[](const Node& n) { return n.tag(); },
+        +[](Node& n, const std::string& tag) {
+          if (!tags::isKnown(tag)) return false;
+          n.setTag(tag);
+          return true;
+        });
+    d.property<int>(
+        "layer", +[](const Node& n) { return n.layer; },
+        +[](Node& n, const int& layer) {
+          if (layer < 0 || layer >= layers::kCount) return false;
+          n.layer = layer;
+          return true;
+        });
+    d.property("activeSelf", &Node::activeSelf, &Node::setActive);
+    d.property("activeInHierarchy", &Node::activeInHierarchy);
+  });
+  return t;
+}
 
 // ---- Node ----
 Node::Node(World& world, std::string n) : name(std::move(n)), world_(world), transform_(*this) {}

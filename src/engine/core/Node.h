@@ -21,6 +21,8 @@ enum class Space { Self, World };
 class Transform {
  public:
   explicit Transform(Node& node) : node_(node) {}
+  // Position, rotation and scale as the console reads and writes them.
+  static const TypeInfo& staticType();
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -93,6 +95,9 @@ class Node : public Object {
   ~Node() override;
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
+
+  // Name, tag, layer and activation as the console reads and writes them.
+  static const TypeInfo& staticType();
 
   World& world() const { return world_; }
   Transform& transform() { return transform_; }

@@ -29,10 +29,34 @@ class Object {
   std::shared_ptr<ObjectHandle> handle_;
 };
 
+class RefBase;
+
+// While a copy of an object tree is made, every reference copied along is noted here, so the
+// copy can tell a reference that no type description reaches (and so was not remapped).
+class RefCopyWatch {
+ public:
+  virtual ~RefCopyWatch() = default;
+  virtual void copied(RefBase* r) = 0;
+  virtual void gone(RefBase* r) = 0;
+  static inline thread_local RefCopyWatch* active = nullptr;
+};
+
 class RefBase {
  public:
   RefBase() = default;
   explicit RefBase(const Object* o) { assign(o); }
+  RefBase(const RefBase& o) : h_(o.h_) {
+    if (RefCopyWatch::active && h_) RefCopyWatch::active->copied(this);
+  }
+  RefBase(RefBase&& o) noexcept : h_(std::move(o.h_)) {
+    if (RefCopyWatch::active && h_) RefCopyWatch::active->copied(this);
+  }
+  RefBase& operator=(const RefBase& o) = default;
+  RefBase& operator=(RefBase&& o) noexcept = default;
+  ~RefBase() {
+    if (RefCopyWatch::active) RefCopyWatch::active->gone(this);
+  }
+
   Object* object() const { return h_ ? h_->object : nullptr; }
   void assign(const Object* o) { h_ = o ? o->handle() : nullptr; }
   void reset() { h_.reset(); }

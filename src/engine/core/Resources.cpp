@@ -26,6 +26,26 @@ void Resources::registerAsset(std::string name, std::function<std::shared_ptr<As
   assetBuilders()[std::move(name)] = std::move(build);
 }
 
+std::vector<std::string> Resources::templateNames() {
+  std::vector<std::string> out;
+  for (auto& [name, b] : templateBuilders()) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> Resources::assetNames() {
+  std::vector<std::string> out;
+  for (auto& [name, b] : assetBuilders()) out.push_back(name);
+  return out;
+}
+
+const TypeInfo& Asset::staticType() { return assetRootType(); }
+
+const TypeInfo& assetRootType() {
+  static const TypeInfo& t =
+      describeByHand<Asset>("Asset", TypeKind::Asset, true, [](auto& d) { d.field("name", &Asset::name); });
+  return t;
+}
+
 Node* Resources::loadTemplate(const std::string& name) {
   auto it = templates_.find(name);
   if (it != templates_.end() && it->second) return it->second.get();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Object.h"
 
@@ -12,11 +13,16 @@ namespace engine {
 
 class Node;
 class World;
+struct TypeInfo;
 
+// A shared resource. Settings assets describe their fields like components do (BR_COMPONENT
+// in the class, BR_DESCRIBE in its .cpp), so the console reaches them as asset:NAME.
 class Asset {
  public:
   virtual ~Asset() = default;
   std::string name;
+  static const TypeInfo& staticType();
+  virtual const TypeInfo& typeInfo() const { return staticType(); }
 };
 
 class Resources {
@@ -24,6 +30,9 @@ class Resources {
   // The builder makes a root node under World::createTemplate and fills it.
   static void registerTemplate(std::string name, std::function<Node*(World&)> build);
   static void registerAsset(std::string name, std::function<std::shared_ptr<Asset>()> build);
+  // The registered names, sorted.
+  static std::vector<std::string> templateNames();
+  static std::vector<std::string> assetNames();
 
   explicit Resources(World& world) : world_(world) {}
   // nullptr when nothing of that name is registered.

@@ -14,6 +14,10 @@ std::vector<const TypeInfo*>& typeList() {
   static std::vector<const TypeInfo*> v;
   return v;
 }
+std::vector<const TypeInfo*>& recordList() {
+  static std::vector<const TypeInfo*> v;
+  return v;
+}
 std::map<std::string, const TypeInfo*, std::less<>>& typeMap() {
   static std::map<std::string, const TypeInfo*, std::less<>> m;
   return m;
@@ -53,6 +57,10 @@ bool parseFloats(std::string_view s, float* out, int n) {
 }  // namespace
 
 void TypeInfo::registerType(const TypeInfo* t) {
+  if (t->kind == TypeKind::Record) {
+    recordList().push_back(t);
+    return;
+  }
   typeList().push_back(t);
   typeMap()[t->name] = t;
 }
@@ -62,6 +70,7 @@ const TypeInfo* TypeInfo::find(std::string_view name) {
   return it == m.end() ? nullptr : it->second;
 }
 const std::vector<const TypeInfo*>& TypeInfo::all() { return typeList(); }
+const std::vector<const TypeInfo*>& TypeInfo::records() { return recordList(); }
 
 const FieldInfo* TypeInfo::findField(std::string_view n) const {
   for (const TypeInfo* t = this; t; t = t->base)
@@ -75,15 +84,118 @@ const MethodInfo* TypeInfo::findMethod(std::string_view n) const {
       if (m.name == n) return &m;
   return nullptr;
 }
+
+namespace {
+// How well a method's parameter takes the argument: higher is better, 0 not at all.
+int fit(ArgKind param, const Arg& a) {
+  ArgKind given = argKind(a);
+  if (param == given) return 4;
+  switch (param) {
+    case ArgKind::None: return 1;  // the argument is dropped
+    case ArgKind::Int: {
+      int v;
+      return given != ArgKind::None && argAsInt(a, v) ? 3 : 0;
+    }
+    case ArgKind::Float: {
+      float v;
+      return given != ArgKind::None && argAsFloat(a, v) ? 3 : 0;
+    }
+    case ArgKind::String: return given != ArgKind::None ? 2 : 0;
+  }
+  return 0;
+}
+const char* kindText(ArgKind k) {
+  switch (k) {
+    case ArgKind::Int: return "an int";
+    case ArgKind::Float: return "a float";
+    case ArgKind::String: return "a string";
+    default: return "no argument";
+  }
+}
+}  // namespace
+
+const MethodInfo* TypeInfo::findMethod(std::string_view n, const Arg& arg, std::string* why) const {
+  // The most derived type that describes the name hides its bases' methods of that name.
+  for (const TypeInfo* t = this; t; t = t->base) {
+    const MethodInfo* best = nullptr;
+    const MethodInfo* first = nullptr;
+    int bestFit = 0;
+    for (const auto& m : t->methods) {
+      if (m.name != n) continue;
+      if (!first) first = &m;
+      int f = fit(m.arg, arg);
+      if (f > bestFit) {
+        best = &m;
+        bestFit = f;
+      }
+    }
+    if (!first) continue;
+    if (!best && why) {
+      std::string takes;
+      for (const auto& m : t->methods)
+        if (m.name == n) takes += std::string(takes.empty() ? "" : " or ") + kindText(m.arg);
+      *why = name + "." + std::string(n) + " takes " + takes + ", got " +
+             (argKind(arg) == ArgKind::None ? std::string("none") : "'" + argToString(arg) + "'");
+    }
+    return best;
+  }
+  if (why) *why = name + " has no method " + std::string(n);
+  return nullptr;
+}
+
 bool TypeInfo::isA(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == &other) return true;
   return false;
 }
-void TypeInfo::visitRefs(Component& c, const std::function<void(RefBase&)>& f) const {
-  for (const TypeInfo* t = this; t; t = t->base)
-    for (const auto& fi : t->fields)
-      if (fi.visitRefs) fi.visitRefs(c, f);
+void TypeInfo::visitRefs(Component& c, const RefVisitor& f) const {
+  visitRecordRefs(*this, static_cast<void*>(&c), f);
+}
+
+// ---- fields ----
+std::string FieldInfo::getAt(const void* owner) const {
+  if (getter) return getter(owner);
+  if (!address || !type || !type->format) return "?";
+  return type->format(address(const_cast<void*>(owner)));
+}
+bool FieldInfo::settable() const { return setter || (address && type && type->parse); }
+bool FieldInfo::setAt(void* owner, std::string_view text) const {
+  if (setter) return setter(owner, text);
+  if (!address || !type || !type->parse) return false;
+  return type->parse(address(owner), text);
+}
+void FieldInfo::visitRefsAt(void* owner, const RefVisitor& f) const {
+  if (address && type && type->visitRefs) type->visitRefs(address(owner), f);
+}
+Object* FieldInfo::targetAt(const void* owner) const {
+  if (!address || !type || !type->target) return nullptr;
+  return type->target(address(const_cast<void*>(owner)));
+}
+std::string FieldInfo::get(const Component& c) const { return getAt(static_cast<const void*>(&c)); }
+bool FieldInfo::set(Component& c, std::string_view text) const { return setAt(static_cast<void*>(&c), text); }
+void FieldInfo::visitRefs(Component& c, const RefVisitor& f) const { visitRefsAt(static_cast<void*>(&c), f); }
+Object* FieldInfo::target(const Component& c) const { return targetAt(static_cast<const void*>(&c)); }
+
+std::string formatRecord(const TypeInfo& t, const void* self) {
+  // Base fields first, in the order they were described.
+  std::vector<const TypeInfo*> chain;
+  for (const TypeInfo* x = &t; x; x = x->base) chain.push_back(x);
+  std::string s = "{";
+  bool first = true;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const auto& f : (*it)->fields) {
+      if (!first) s += ", ";
+      first = false;
+      s += f.name;
+      s += '=';
+      s += f.getAt(self);
+    }
+  return s + "}";
+}
+
+void visitRecordRefs(const TypeInfo& t, void* self, const RefVisitor& f) {
+  for (const TypeInfo* x = &t; x; x = x->base)
+    for (const auto& fi : x->fields) fi.visitRefsAt(self, f);
 }
 
 std::string argToString(const Arg& a) {
@@ -123,6 +235,16 @@ std::string nodePathOrNone(const Object* o) {
 Node* resolveNodeText(std::string_view text) {
   if (!World::exists()) return nullptr;
   return World::current().findAny(text);
+}
+
+std::shared_ptr<Asset> loadAssetText(std::string_view name) {
+  if (!World::exists()) return nullptr;
+  return World::current().resources().loadAsset(std::string(name));
+}
+
+std::string assetNameOrNone(const Asset* a) {
+  if (!a) return "null";
+  return a->name.empty() ? std::string("(unnamed)") : a->name;
 }
 
 // ---- field traits ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Deliver.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/store/KeyValueStore.h"
@@ -83,7 +84,40 @@ void World::keepAcrossLoads(Node* node) {
   addRoot(*node, Node::kPersistentRoot);
 }
 
-Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map) {
+namespace {
+// Notes every reference copied while a tree is copied, and which component it came with, so a
+// reference that no description reaches (and so kept pointing into the original) is named.
+class CopiedRefs final : public RefCopyWatch {
+ public:
+  CopiedRefs() : previous_(active) { active = this; }
+  ~CopiedRefs() override { active = previous_; }
+  CopiedRefs(const CopiedRefs&) = delete;
+  CopiedRefs& operator=(const CopiedRefs&) = delete;
+  void copied(RefBase* r) override { refs_[r] = holder; }
+  void gone(RefBase* r) override { refs_.erase(r); }
+  // What is being copied now ("Boss (BossMgr)").
+  const Component* holder = nullptr;
+
+  // Stops watching and reports the references that still point into the original tree.
+  void reportStale(const std::unordered_map<const Object*, Object*>& remap, const std::string& copyName) {
+    active = previous_;
+    for (auto& [ref, holder] : refs_) {
+      if (!remap.count(ref->object())) continue;
+      std::string who = holder ? holder->name() + " (" + holder->typeInfo().name + ")" : std::string("an object");
+      Log::error("Copy of " + copyName + ": a reference held by " + who +
+                 " is not in its type description and still points into the original.");
+    }
+    refs_.clear();
+  }
+
+ private:
+  RefCopyWatch* previous_;
+  std::unordered_map<RefBase*, const Component*> refs_;
+};
+}  // namespace
+
+Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map,
+                      RefCopyWatch* watch) {
   Node* n = createNode(src.name, parent);
   map.emplace_back(&src, n);
   n->tag_ = src.tag_;
@@ -97,6 +131,7 @@ Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const
     if (c->removed_) continue;
     const TypeInfo& t = c->typeInfo();
     Component* copy = nullptr;
+    if (watch) static_cast<CopiedRefs*>(watch)->holder = c.get();
     if (t.copy) {
       copy = t.copy(*c);
     } else if (t.create) {
@@ -107,7 +142,7 @@ Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const
     n->attach(std::unique_ptr<Component>(copy));
     map.emplace_back(c.get(), copy);
   }
-  for (Node* ch : src.childList_) copyTree(*ch, n, map);
+  for (Node* ch : src.childList_) copyTree(*ch, n, map, watch);
   return n;
 }
 
@@ -116,7 +151,8 @@ Node* World::instantiate(const Node& original, Node* parent) {
   Node* root;
   {
     BuildScope scope(*this);
-    root = copyTree(original, parent, map);
+    CopiedRefs watch;
+    root = copyTree(original, parent, map, &watch);
     root->name = original.name + "(Clone)";
     if (!parent) {
       // A copy of a child keeps its world placement as a root.
@@ -134,6 +170,7 @@ Node* World::instantiate(const Node& original, Node* parent) {
         if (it != remap.end()) ref.assign(it->second);
       });
     }
+    watch.reportStale(remap, root->name);
   }
   return root;
 }
@@ -391,18 +428,7 @@ void World::onComponentEnabledChanged(Component& c) {
 
 // ---- messages ----
 bool World::sendMessage(Node& node, std::string_view method, const Arg& arg) {
-  bool any = false;
-  std::vector<Component*> comps;
-  for (auto& c : node.components_)
-    if (!c->removed_) comps.push_back(c.get());
-  for (Component* c : comps) {
-    if (!c->typeInfo().findMethod(method)) continue;
-    any = true;
-    std::string err;
-    if (!c->callMethod(method, arg, &err)) Log::error("Message " + std::string(method) + " to " + node.name + ": " + err);
-  }
-  if (!any) Log::warning("Message " + std::string(method) + " to " + node.name + " has no receiver.");
-  return any;
+  return deliver(node, method, arg).receivers > 0;
 }
 
 bool World::sendMessage(std::string_view objectName, std::string_view method, const Arg& arg) {
@@ -453,11 +479,7 @@ void World::runInvokes() {
       invokes_.push_back({call.target, call.method, call.due + call.repeat, call.repeat, invokeOrder_++});
       std::push_heap(invokes_.begin(), invokes_.end(), InvokeLater{});
     }
-    std::string err;
-    if (!c->typeInfo().findMethod(call.method))
-      Log::warning("Trying to invoke method " + c->typeInfo().name + "." + call.method + " couldn't be called.");
-    else if (!c->callMethod(call.method, {}, &err))
-      Log::error(err);
+    deliver(*c, call.method, {}, {.label = "Trying to invoke method"});
   }
 }
 
@@ -615,8 +637,11 @@ void World::runRoutines() {
 }
 
 // ---- hooks ----
-int World::addHook(Phase phase, std::function<void()> fn) {
-  hooks_.push_back(std::make_shared<Hook>(Hook{nextHookId_, phase, std::move(fn)}));
+int World::addHook(Phase phase, std::function<void()> fn, int order) {
+  // Kept sorted by order; equal orders keep the order they were added in.
+  auto at = std::upper_bound(hooks_.begin(), hooks_.end(), order,
+                             [](int o, const std::shared_ptr<Hook>& h) { return o < h->order; });
+  hooks_.insert(at, std::make_shared<Hook>(Hook{nextHookId_, phase, order, std::move(fn)}));
   return nextHookId_++;
 }
 void World::removeHook(int id) {

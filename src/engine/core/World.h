@@ -99,6 +99,7 @@ class World {
   std::vector<Node*> orderedRoots() const;
   const std::vector<Node*>& sceneRoots() const { return sceneRoots_; }
   const std::vector<Node*>& persistentRoots() const { return persistentRoots_; }
+  const std::vector<Node*>& templateRoots() const { return templateRoots_; }
 
   // ---- messages ----
   // Calls the method on every component of the named active object that describes it.
@@ -109,7 +110,9 @@ class World {
   // ---- the frame ----
   // Advances one frame of dt real seconds.
   void frame(float dt);
-  int addHook(Phase phase, std::function<void()> fn);
+  // Engine modules' work at a point of the frame. Within a phase, hooks run by order (lower
+  // first), then in the order they were added.
+  int addHook(Phase phase, std::function<void()> fn, int order = 0);
   void removeHook(int id);
 
   // While a build scope is open, new components are created (awake) and enabled only when the
@@ -193,6 +196,7 @@ class World {
   struct Hook {
     int id;
     Phase phase;
+    int order;
     std::function<void()> fn;
     bool removed = false;
   };
@@ -209,7 +213,8 @@ class World {
   void createAndEnable(Component& c);
   void destroyNow(Node& node);
   void destroyComponentNow(Component& c);
-  Node* copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map);
+  Node* copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map,
+                 RefCopyWatch* watch);
   void flushBuildQueue();
   Node* findIn(const std::vector<Node*>& roots, std::string_view nameOrPath, bool includeInactive) const;
 

@@ -130,23 +130,13 @@ void DisplaySettings::setCursorImage(std::shared_ptr<Texture2D> image, Vector2 h
   notify(kDisplayCursor);
 }
 
-int DisplaySettings::addListener(std::function<void(int)> fn) {
-  int id = nextListener_++;
-  listeners_.push_back({id, std::move(fn)});
-  return id;
-}
+int DisplaySettings::addListener(std::function<void(int)> fn) { return changed_.addListener(std::move(fn)); }
 
-void DisplaySettings::removeListener(int id) {
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; }),
-                   listeners_.end());
-}
+void DisplaySettings::removeListener(int id) { changed_.removeListener(id); }
 
 void DisplaySettings::notify(int changes) {
-  if (changes == 0) return;
-  // A copy: a listener may remove itself or add another while being told.
-  auto copy = listeners_;
-  for (auto& l : copy)
-    if (l.fn) l.fn(changes);
+  // A listener may remove itself or add another while being told.
+  if (changes != 0) changed_.invoke(changes);
 }
 
 }  // namespace engine

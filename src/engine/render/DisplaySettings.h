@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Signal.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -124,12 +125,7 @@ class DisplaySettings : public WorldService {
   CursorLockMode lock_ = CursorLockMode::None;
   std::shared_ptr<Texture2D> cursorImage_;
   Vector2 cursorHotspot_;
-  struct Listener {
-    int id;
-    std::function<void(int)> fn;
-  };
-  std::vector<Listener> listeners_;
-  int nextListener_ = 1;
+  Signal<int> changed_;
 };
 
 }  // namespace engine

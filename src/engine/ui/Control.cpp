@@ -3,15 +3,34 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
 
+BR_DESCRIBE_RECORD(ColorBlock) {
+  d.field("normalColor", &Self::normalColor);
+  d.field("highlightedColor", &Self::highlightedColor);
+  d.field("pressedColor", &Self::pressedColor);
+  d.field("selectedColor", &Self::selectedColor);
+  d.field("disabledColor", &Self::disabledColor);
+  d.field("colorMultiplier", &Self::colorMultiplier);
+  d.field("fadeDuration", &Self::fadeDuration);
+}
+
+BR_DESCRIBE_RECORD(SpriteState) {
+  d.field("highlightedSprite", &Self::highlightedSprite);
+  d.field("pressedSprite", &Self::pressedSprite);
+  d.field("selectedSprite", &Self::selectedSprite);
+  d.field("disabledSprite", &Self::disabledSprite);
+}
+
 BR_DESCRIBE(Control) {
   d.field("interactable", &Control::interactable);
   d.field("transition", &Control::transition);
   d.field("colors", &Control::colors);
+  d.field("spriteState", &Control::spriteState);
   d.field("targetGraphic", &Control::targetGraphic);
   d.method("Select", &Control::select);
 }
@@ -148,31 +167,6 @@ void Button::click() {
 
 void Button::onControlPointer(const PointerEvent& e) {
   if (e.type == PointerEventType::Click) click();
-}
-
-std::string FieldTraits<ColorBlock>::format(const ColorBlock& v) {
-  return toString(v.normalColor) + "; " + toString(v.highlightedColor) + "; " + toString(v.pressedColor) + "; " +
-         toString(v.selectedColor) + "; " + toString(v.disabledColor) + "; " + formatFloat(v.colorMultiplier) + "; " +
-         formatFloat(v.fadeDuration);
-}
-
-bool FieldTraits<ColorBlock>::parse(ColorBlock& v, std::string_view text) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    size_t semi = text.find(';');
-    parts.push_back(text.substr(0, semi));
-    if (semi == std::string_view::npos) break;
-    text.remove_prefix(semi + 1);
-  }
-  if (parts.size() != 7) return false;
-  ColorBlock b;
-  Color* colours[] = {&b.normalColor, &b.highlightedColor, &b.pressedColor, &b.selectedColor, &b.disabledColor};
-  for (int i = 0; i < 5; ++i)
-    if (!FieldTraits<Color>::parse(*colours[i], parts[i])) return false;
-  if (!FieldTraits<float>::parse(b.colorMultiplier, parts[5]) || !FieldTraits<float>::parse(b.fadeDuration, parts[6]))
-    return false;
-  v = b;
-  return true;
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@ enum class Transition { None, ColorTint, SpriteSwap };
 enum class ControlState { Normal, Highlighted, Pressed, Selected, Disabled };
 
 struct ColorBlock {
+  BR_RECORD(ColorBlock)
   Color normalColor = Color::white();
   Color highlightedColor{0.9607843f, 0.9607843f, 0.9607843f, 1.0f};
   Color pressedColor{0.7843137f, 0.7843137f, 0.7843137f, 1.0f};
@@ -31,6 +32,7 @@ struct ColorBlock {
 };
 
 struct SpriteState {
+  BR_RECORD(SpriteState)
   std::shared_ptr<Sprite> highlightedSprite, pressedSprite, selectedSprite, disabledSprite;
 };
 
@@ -95,16 +97,6 @@ class Button : public Control {
  protected:
   void onControlPointer(const PointerEvent& e) override;
   bool wantsExtra(PointerEventType t) const override { return t == PointerEventType::Click; }
-};
-
-template <>
-struct FieldTraits<ColorBlock> {
-  static constexpr bool supported = true;
-  // "normal; highlighted; pressed; selected; disabled; multiplier; fade"
-  static std::string format(const ColorBlock& v);
-  static bool parse(ColorBlock& v, std::string_view text);
-  static void visitRefs(ColorBlock&, const std::function<void(RefBase&)>&) {}
-  static Object* target(const ColorBlock&) { return nullptr; }
 };
 
 }  // namespace engine

@@ -2,6 +2,11 @@
 
 namespace engine {
 
+BR_DESCRIBE_RECORD(EventTrigger::Entry) {
+  d.field("eventId", &Self::eventId);
+  d.field("callback", &Self::callback);
+}
+
 BR_DESCRIBE(EventTrigger) {
   d.field("entries", &EventTrigger::entries);
   d.method("ClearEntries", &EventTrigger::clearEntries);
@@ -29,14 +34,6 @@ void EventTrigger::onPointer(const PointerEvent& e) {
   // By index: an action may clear or add entries (re-wiring a button while it is held).
   for (size_t i = 0; i < entries.size(); ++i)
     if (entries[i].eventId == type) entries[i].callback.invoke(e);
-}
-
-std::string FieldTraits<EventTrigger::Entry>::format(const EventTrigger::Entry& v) {
-  static const char* names[] = {"PointerEnter", "PointerExit", "PointerDown", "PointerUp", "PointerClick",
-                                "BeginDrag",    "Drag",        "EndDrag",     "Scroll"};
-  int i = static_cast<int>(v.eventId);
-  std::string s = i >= 0 && i < 9 ? names[i] : "?";
-  return s + " " + std::to_string(v.callback.listenerCount()) + " listeners " + formatUiCalls(v.callback.persistent);
 }
 
 }  // namespace engine

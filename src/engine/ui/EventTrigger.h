@@ -15,6 +15,7 @@ class EventTrigger : public Component, public PointerReceiver {
   BR_COMPONENT(EventTrigger)
  public:
   struct Entry {
+    BR_RECORD(Entry)
     TriggerType eventId = TriggerType::PointerDown;
     UiSignal<const PointerEvent&> callback;
   };
@@ -28,17 +29,6 @@ class EventTrigger : public Component, public PointerReceiver {
   // The trigger takes every pointer event, so events stop at its node as they would at a control.
   bool wantsPointer(PointerEventType) const override { return true; }
   void onPointer(const PointerEvent& e) override;
-};
-
-template <>
-struct FieldTraits<EventTrigger::Entry> {
-  static constexpr bool supported = true;
-  static std::string format(const EventTrigger::Entry& v);
-  static bool parse(EventTrigger::Entry&, std::string_view) { return false; }
-  static void visitRefs(EventTrigger::Entry& v, const std::function<void(RefBase&)>& f) {
-    for (auto& c : v.callback.persistent) f(c.target);
-  }
-  static Object* target(const EventTrigger::Entry&) { return nullptr; }
 };
 
 }  // namespace engine
