@@ -64,3 +64,27 @@ TEST(BossrunHeadless, BadCommandsAreErrorLinesAndExitStatusOne) {
     EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
   std::filesystem::remove_all(dir);
 }
+
+TEST(BossrunHeadless, ConsoleReachesTransformsRecordsAndSettingsAssets) {
+  std::string dir = makeTempDir("e2e");
+  auto r = runBossrun(
+      "scene Game\n"
+      "set Player Transform position 30 0 24\n"
+      "get Player Transform position\n"
+      "set Player Controller TPSpeed.JumpHeight 3\n"
+      "get Player Controller TPSpeed.JumpHeight\n"
+      "get Player InventoryManager slots[0].weaponSlotInGame[0].weapon\n"
+      "get Player InventoryManager slots[9]\n"
+      "set asset:Input ProjectSettings mobileDebug true\n"
+      "get asset:Input ProjectSettings mobileDebug\n"
+      "set Player Controller enabled false\n"
+      "get Player Controller enabled\n",
+      "--data-dir " + dir);
+  EXPECT_EQ(r.exitCode, 1) << r.output;  // the one bad index
+  for (const char* want : {"Player Transform position = (30, 0, 24)", "Player Controller TPSpeed.JumpHeight = 3",
+                           "slots[0].weaponSlotInGame[0].weapon = Player/Pistol",
+                           "error: get: slots[9] is out of range (8 items)",
+                           "asset:Input ProjectSettings mobileDebug = true", "Player Controller enabled = false"})
+    EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
+  std::filesystem::remove_all(dir);
+}
