@@ -240,7 +240,7 @@ namespace {
 // through its type description, so any such component can take part.
 bool showsPrompt(const engine::Component& vehicle) {
   const engine::FieldInfo* f = vehicle.typeInfo().findField("showUITooltip");
-  return f && f->get && f->get(vehicle) == "true";
+  return f && f->get(vehicle) == "true";
 }
 }  // namespace
 
