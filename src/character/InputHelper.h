@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/Object.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/input/Input.h"
 #include "engine/math/Math.h"
 
@@ -205,3 +206,24 @@ class InputHelper {
 };
 
 }  // namespace Brantwell::QFX::Scripts
+
+// The live controls read in the console by name ("SouthButton", "placeholder", "none"); they are
+// rebuilt from the settings, never set by hand.
+namespace engine {
+template <>
+struct FieldTraits<Brantwell::QFX::Scripts::InputHelper::ButtonControl> {
+  static constexpr bool supported = true;
+  static std::string format(const Brantwell::QFX::Scripts::InputHelper::ButtonControl& v) { return std::string(v.Name()); }
+  static bool parse(Brantwell::QFX::Scripts::InputHelper::ButtonControl&, std::string_view) { return false; }
+  static void visitRefs(Brantwell::QFX::Scripts::InputHelper::ButtonControl&, const std::function<void(RefBase&)>&) {}
+  static Object* target(const Brantwell::QFX::Scripts::InputHelper::ButtonControl&) { return nullptr; }
+};
+template <>
+struct FieldTraits<Brantwell::QFX::Scripts::InputHelper::StickControl> {
+  static constexpr bool supported = true;
+  static std::string format(const Brantwell::QFX::Scripts::InputHelper::StickControl& v) { return std::string(v.Name()); }
+  static bool parse(Brantwell::QFX::Scripts::InputHelper::StickControl&, std::string_view) { return false; }
+  static void visitRefs(Brantwell::QFX::Scripts::InputHelper::StickControl&, const std::function<void(RefBase&)>&) {}
+  static Object* target(const Brantwell::QFX::Scripts::InputHelper::StickControl&) { return nullptr; }
+};
+}  // namespace engine
