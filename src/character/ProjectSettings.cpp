@@ -11,6 +11,10 @@ const T& at(const std::vector<T>& list, int slot) {
 }  // namespace
 
 BR_DESCRIBE(ProjectSettings) {
+  // The live controls read as names; they are rebuilt from the chosen ones, not set.
+  d.field("keyboardButtonsInVeloraInputSystem", &Self::keyboardButtonsInVeloraInputSystem);
+  d.field("gamepadButtonsInVeloraInputSystem", &Self::gamepadButtonsInVeloraInputSystem);
+  d.field("gamepadAxisControlsInVeloraInputSystem", &Self::gamepadAxisControlsInVeloraInputSystem);
   d.field("gamepadSticksInProjectSettings", &Self::gamepadSticksInProjectSettings);
   d.field("gamepadButtonsInProjectSettings", &Self::gamepadButtonsInProjectSettings);
   d.field("keyboardButtonsInProjectSettings", &Self::keyboardButtonsInProjectSettings);
