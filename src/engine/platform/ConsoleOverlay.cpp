@@ -39,7 +39,6 @@ std::vector<std::string> ConsoleOverlay::takeCommands() {
 
 void ConsoleOverlay::enter(std::string line) {
   if (line.find_first_not_of(' ') == std::string::npos) return;
-  addLine("> " + line, Tone::Command);
   commands_.push_back(std::move(line));
 }
 

@@ -30,7 +30,8 @@ class ConsoleOverlay {
   bool handle(const SDL_Event& event);
   // Draws the overlay into the current ImGui frame (nothing when closed).
   void draw();
-  // Lines entered since the last call, in order; the caller runs them between frames.
+  // Lines entered since the last call, in order; the caller runs them between frames and shows
+  // each (addLine with Tone::Command) as it runs, so its answer follows it.
   std::vector<std::string> takeCommands();
 
   enum class Tone { Normal, Command, Warning, Error };

@@ -241,6 +241,7 @@ void Desktop::frame() {
 
 void Desktop::runOverlayCommands() {
   for (const std::string& line : overlay_->takeCommands()) {
+    overlay_->addLine("> " + line, ConsoleOverlay::Tone::Command);
     if (!console_->execute(line)) continue;
     if (console_->quitRequested()) world_.quit();
   }
