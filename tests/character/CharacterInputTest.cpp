@@ -50,11 +50,28 @@ class CharacterInputTest : public testing_support::WorldTest {
     }
     controller->anim = anim;
     controller->inventoryManager = inventory;
-    settings = world.resources().load<ProjectSettings>("Input");
+    settings = bindings();
     controller->projectSettings = settings;
     InputHelper::InitializeKeyboardAndMouseButtons(*settings);
     InputHelper::InitializeGamepadButtons(*settings);
     devices = InputHelper::SubscribeToDeviceChanges(world.input(), settings);
+  }
+  // The slots these tests press, bound as the game binds them: pick-up shares the west button
+  // with reload.
+  static std::shared_ptr<ProjectSettings> bindings() {
+    using K = InputHelper::KeyboardCodes;
+    auto s = std::make_shared<ProjectSettings>();
+    auto& k = s->keyboardButtonsInProjectSettings;
+    k[ProjectSettings::kKeyForward] = K::W;
+    k[ProjectSettings::kKeyBackward] = K::S;
+    k[ProjectSettings::kKeyRight] = K::D;
+    k[ProjectSettings::kKeyLeft] = K::A;
+    auto& g = s->gamepadButtonsInProjectSettings;
+    g[ProjectSettings::kPadJump] = G::SouthButton;
+    g[ProjectSettings::kPadReload] = G::WestButton;
+    g[ProjectSettings::kPadPickUp] = G::WestButton;
+    g[ProjectSettings::kPadChangeMovementType] = G::NorthButton;
+    return s;
   }
   engine::Input& in() { return world.input(); }
   bool animBool(const char* name) { return controller->anim->getBool(name); }

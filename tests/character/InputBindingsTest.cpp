@@ -1,5 +1,5 @@
-// The character's controls: slot tables built into live controls, the device queries, gamepads
-// connected mid-run, and the game's default binding.
+// The character's controls: slot tables built into live controls, the device queries and
+// gamepads connected mid-run. The game's own binding is tested with the content.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -281,66 +281,6 @@ TEST_F(InputBindingsTest, ControlsAreTheSameControlOnlyWhenTheyAreOnePhysicalCon
   EXPECT_FALSE(C::Placeholder().SameControl(C::Placeholder()));
   EXPECT_FALSE(C().SameControl(C()));
   EXPECT_TRUE(C::OfGamepad(PadButton::None).IsEmpty());
-}
-
-// ---- the game's own binding ----
-
-class DefaultBindingTest : public InputBindingsTest {
- protected:
-  void SetUp() override {
-    s = world.resources().load<ProjectSettings>("Input");
-    ASSERT_NE(s, nullptr) << "the content registers the \"Input\" asset";
-    InputHelper::InitializeKeyboardAndMouseButtons(*s);
-    InputHelper::InitializeGamepadButtons(*s);
-  }
-  std::shared_ptr<ProjectSettings> s;
-};
-
-TEST_F(DefaultBindingTest, IsThePlayableDesktopLayout) {
-  struct Slot {
-    int slot;
-    const char* key;
-  } slots[] = {
-      {ProjectSettings::kKeySprint, "LeftShift"}, {ProjectSettings::kKeyCrouch, "C"},
-      {ProjectSettings::kKeyJump, "Space"},       {ProjectSettings::kKeyAttack, "Mouse0"},
-      {ProjectSettings::kKeyReload, "R"},         {ProjectSettings::kKeyAim, "Mouse1"},
-      {ProjectSettings::kKeyInventory, "Tab"},    {ProjectSettings::kKeyPickUp, "F"},
-      {ProjectSettings::kKeyDropWeapon, "G"},     {ProjectSettings::kKeyPause, "Escape"},
-      {ProjectSettings::kKeyChangeView, "V"},     {12, "W"}, {13, "S"}, {14, "D"}, {15, "A"},
-      {ProjectSettings::kKeyNextWeapon, "E"},     {ProjectSettings::kKeyPreviousWeapon, "Q"},
-      {ProjectSettings::kKeyChangeAttackType, "B"}, {ProjectSettings::kKeyChangeMovementType, "M"},
-  };
-  for (const Slot& sl : slots) EXPECT_EQ(s->KeyboardButton(sl.slot).Name(), sl.key) << "keyboard slot " << sl.slot;
-  EXPECT_TRUE(s->holdSprintButton);
-  EXPECT_FALSE(s->holdCrouchButton);
-  for (int a = 0; a < ProjectSettings::kActions; ++a) EXPECT_TRUE(s->ActionEnabled(a)) << a;
-
-  // No key does two things: every slot the game reads has its own key.
-  const int unread[] = {6, 20};
-  std::set<std::string> used;
-  for (int slot = 0; slot < ProjectSettings::kKeyboardSlots; ++slot) {
-    if (std::find(std::begin(unread), std::end(unread), slot) != std::end(unread)) continue;
-    EXPECT_TRUE(used.insert(std::string(s->KeyboardButton(slot).Name())).second) << "keyboard slot " << slot;
-  }
-}
-
-TEST_F(DefaultBindingTest, GamepadSharesOnlyPickUpWithReload) {
-  in().feedPadConnected("Pad");
-  frames(1);
-  InputHelper::InitializeGamepadButtons(*s);
-  EXPECT_EQ(s->GamepadButton(ProjectSettings::kPadJump).Name(), "SouthButton");
-  EXPECT_EQ(s->GamepadButton(ProjectSettings::kPadAttack).Name(), "RightTrigger");
-  EXPECT_EQ(s->GamepadButton(ProjectSettings::kPadAim).Name(), "LeftTrigger");
-  EXPECT_EQ(s->GamepadButton(ProjectSettings::kPadChangeView).Name(), "RightStickButton");
-  EXPECT_EQ(s->GamepadStick(ProjectSettings::kStickMove).Name(), "LeftStick");
-  EXPECT_EQ(s->GamepadStick(ProjectSettings::kStickCamera).Name(), "RightStick");
-  std::set<std::string> used;
-  for (int slot = 0; slot < ProjectSettings::kGamepadSlots; ++slot) {
-    const auto& c = s->GamepadButton(slot);
-    if (c.IsEmpty() || slot == ProjectSettings::kPadPickUp) continue;
-    EXPECT_TRUE(used.insert(std::string(c.Name())).second) << "gamepad slot " << slot;
-  }
-  EXPECT_TRUE(s->GamepadButton(ProjectSettings::kPadPickUp).SameControl(s->GamepadButton(ProjectSettings::kPadReload)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameTest.h"
+#include "common/GameCallbacks.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/NewGameManager.h"
 #include "game/SavaDataMgr.h"
@@ -373,3 +374,63 @@ INSTANTIATE_TEST_SUITE_P(Buttons, LevelExits,
                          [](const auto& info) { return std::string(info.param.method); });
 
 }  // namespace
+
+// ---- the framework's callback table, as the game fills it ----
+
+namespace {
+
+class HitTaker : public engine::Component {
+  BR_COMPONENT(HitTaker)
+ public:
+  std::vector<int> taken;
+  void BodyDamage(int i) { taken.push_back(i); }
+  void ApplyDamage(int i) { taken.push_back(-i); }
+};
+BR_DESCRIBE(HitTaker) {
+  d.method("BodyDamage", &Self::BodyDamage);
+  d.method("ApplyDamage", &Self::ApplyDamage);
+}
+
+}  // namespace
+
+TEST_F(LevelManagerTest, TheFrameworksHitsReachTheBossBodyAndThePursuers) {
+  auto& t = Brantwell::QFX::Scripts::gameCallbacks();
+  ASSERT_TRUE(t.bulletHit && t.explosionHit);
+  auto* body = world.createNode("TrainBody")->add<HitTaker>();
+  Node* dog = world.createNode("Dog");
+  dog->setTag("DogEnemy");
+  auto* dogTaker = dog->add<HitTaker>();
+  Node* fly = world.createNode("Fly");
+  fly->setTag("FlyEnemy");
+  auto* flyTaker = fly->add<HitTaker>();
+  auto* wall = world.createNode("Wall")->add<HitTaker>();
+  for (Node* n : {&body->node(), dog, fly, &wall->node()}) {
+    t.bulletHit(*n, 7);
+    t.explosionHit(*n);
+  }
+  EXPECT_EQ(body->taken, (std::vector<int>{7, 100}));
+  EXPECT_EQ(dogTaker->taken, (std::vector<int>{-7, -30}));
+  EXPECT_EQ(flyTaker->taken, (std::vector<int>{-7, -30}));
+  EXPECT_TRUE(wall->taken.empty());
+}
+
+TEST_F(LevelManagerTest, TheCharactersHitAndDeathReachTheLevelManagerAndTheInventoryTheHost) {
+  auto& t = Brantwell::QFX::Scripts::gameCallbacks();
+  ASSERT_TRUE(t.characterHit && t.characterDied && t.inventoryOpened);
+  Level l = running(0);
+  t.characterHit();
+  EXPECT_TRUE(l.damage->activeSelf());
+  t.characterDied();
+  EXPECT_TRUE(l.lose->activeSelf());
+  EXPECT_EQ(world.time().timeScale, 0.0f);
+  t.inventoryOpened();
+  EXPECT_EQ(host->calls().back(), "OnPanelCha");
+}
+
+TEST_F(LevelManagerTest, WithoutALevelManagerTheCharactersCallbacksTellNobody) {
+  auto& t = Brantwell::QFX::Scripts::gameCallbacks();
+  log.clear();
+  t.characterHit();
+  t.characterDied();
+  for (const auto& line : log.lines()) ADD_FAILURE() << line.text;
+}

@@ -1,0 +1,10 @@
+#include "common/GameCallbacks.h"
+
+namespace Brantwell::QFX::Scripts {
+
+GameCallbacks& gameCallbacks() {
+  static GameCallbacks table;
+  return table;
+}
+
+}  // namespace Brantwell::QFX::Scripts
