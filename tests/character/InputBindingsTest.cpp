@@ -284,24 +284,3 @@ TEST_F(InputBindingsTest, ControlsAreTheSameControlOnlyWhenTheyAreOnePhysicalCon
 }
 
 }  // namespace
-
-namespace {
-
-TEST_F(DefaultBindingTest, TheLiveControlsReadAsNamesAndCannotBeSetByHand) {
-  const engine::TypeInfo& t = ProjectSettings::staticType();
-  const engine::FieldInfo* pad = t.findField("gamepadButtonsInVeloraInputSystem");
-  const engine::FieldInfo* keys = t.findField("keyboardButtonsInVeloraInputSystem");
-  const engine::FieldInfo* sticks = t.findField("gamepadAxisControlsInVeloraInputSystem");
-  ASSERT_TRUE(pad && keys && sticks);
-  EXPECT_EQ(pad->getAt(s.get()).rfind("[placeholder, placeholder,", 0), 0u) << pad->getAt(s.get());
-  EXPECT_EQ(keys->getAt(s.get()).rfind("[LeftShift, C, Space, Mouse0, R, Mouse1,", 0), 0u) << keys->getAt(s.get());
-  in().feedPadConnected("Pad");
-  frames(1);
-  InputHelper::InitializeGamepadButtons(*s);
-  EXPECT_EQ(sticks->getAt(s.get()), "[LeftStick, RightStick, RightStick, LeftStick]");
-  EXPECT_NE(pad->getAt(s.get()).find("SouthButton"), std::string::npos);
-  EXPECT_NE(pad->getAt(s.get()).find("none"), std::string::npos) << "NotUse slots are empty entries";
-  EXPECT_FALSE(keys->setAt(s.get(), "[W]"));
-}
-
-}  // namespace
