@@ -15,6 +15,8 @@ namespace engine {
 class Collider;
 class Texture;
 class Node;
+class Transform;
+class Camera;
 class CharacterMover;
 class AnimController;
 class AudioSource;
@@ -185,6 +187,22 @@ bool CheckIfCeiling(const Controller& character, const engine::CharacterMover& m
 // Plays one of the surface's footstep clips for the tag ("character" sets, else enemy sets).
 void PlayStepSound(const Surface* surface, engine::AudioSource* source, int tagIndex, float volume,
                    const std::string& type);
+
+// ---- camera rig placement ----
+
+// Orbit point: above the character (at the head while jumping, else height + 2), then
+// distance metres back along the rotation (pitch RotationX, yaw RotationY).
+engine::Vector3 CalculatePosition(float RotationX, float RotationY, float distance, const Controller& thisController,
+                                  float height, bool isJump);
+// Top-down point: pitch tdAngle and height + 2, or level at height 0 for type "body".
+engine::Vector3 CalculatePosition(float RotationY, float distance, const Controller& thisController, float tdAngle,
+                                  float height, const std::string& type);
+// Line casts from `from` to the four near-plane corners of the camera placed at `to` and to the
+// point a near-clip distance behind it: the nearest hit distance, -1 when all are clear
+// (triggers do not count). The listed objects get their renderers back first and leave the list.
+float CheckCameraPoints(const engine::Vector3& from, const engine::Vector3& to,
+                        std::vector<engine::Ref<engine::Node>>& disabledObjects, const engine::Transform& transform,
+                        const engine::Camera& camera);
 
 }  // namespace CharacterHelper
 }  // namespace Brantwell::QFX::Scripts
