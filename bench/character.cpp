@@ -1,6 +1,7 @@
 // The character's cost: 100 player characters walking, turning and sprinting on one floor with
 // their full frame (input, ground and ceiling casts, obstacle probe, root motion through the
-// mover, footsteps), and a whole headless bossrun process walking the CharacterLab scene for
+// mover, footsteps) and the camera rig following one of them (orbit, wall avoidance casts,
+// aim point), the rig's own share, and a whole headless bossrun process walking the CharacterLab scene for
 // 10,000 frames.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "character/Controller.h"
+#include "camera/CameraController.h"
+#include "content/actors/CameraRig.h"
 #include "content/actors/Player.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -40,11 +43,11 @@ void BM_HundredCharacters(benchmark::State& state) {
   engine::Node* floor = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Floor");
   floor->transform().setPosition({0, -0.5f, 0});
   floor->transform().setLocalScale({2000, 1, 2000});
-  engine::Node* camera = world.createNode("Main Camera");
-  camera->add<engine::Camera>();
-  for (int i = 0; i < 100; ++i)
-    content::buildPlayer(world, {static_cast<float>(i % 10) * 4.0f, 0, static_cast<float>(i / 10) * 4.0f}, 0,
-                         camera);
+  for (int i = 0; i < 100; ++i) {
+    auto* c =
+        content::buildPlayer(world, {static_cast<float>(i % 10) * 4.0f, 0, static_cast<float>(i / 10) * 4.0f}, 0);
+    if (i == 0) content::buildCameraRig(world, *c, {0.6f, 0.68f, 0.78f, 1});
+  }
   long long frame = 0;
   for (int i = 0; i < 60; ++i) {
     drive(world, frame++);
@@ -57,6 +60,35 @@ void BM_HundredCharacters(benchmark::State& state) {
   state.counters["characters"] = 100;
 }
 BENCHMARK(BM_HundredCharacters)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// The camera rig's own share of a frame: its frame step and its placement after the frame, on
+// the usual path (nothing in the way: ten near-plane line casts, the overlap test, two side rays
+// and the floor ray), the character walking beside a wall.
+void BM_CameraRig(benchmark::State& state) {
+  engine::Log::setPrint(false);
+  engine::World world;
+  world.store().openInMemory();
+  engine::Node* floor = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Floor");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->transform().setLocalScale({200, 1, 200});
+  engine::Node* wall = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Wall");
+  wall->transform().setPosition({4, 1.5f, 0});
+  wall->transform().setLocalScale({0.5f, 3, 200});
+  auto* c = content::buildPlayer(world, {0, 0, 0}, 0);
+  auto* rig = content::buildCameraRig(world, *c, {0.6f, 0.68f, 0.78f, 1});
+  long long frame = 0;
+  for (int i = 0; i < 60; ++i) {
+    world.input().feedKey(Key::W, true);
+    world.frame(1.0f / 60.0f);
+    ++frame;
+  }
+  for (auto _ : state) {
+    rig->onFrame();
+    rig->onAfterFrame();
+  }
+  state.counters["occluded"] = rig->cameraOcclusion ? 1 : 0;
+}
+BENCHMARK(BM_CameraRig)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_CharacterLabProcess(benchmark::State& state) {
   const std::string dir = (std::filesystem::temp_directory_path() / "bossrun-bench-character").string();

@@ -306,8 +306,12 @@ void CameraController::GetMouseAxis() {
   const bool topDown = c.TypeOfCamera == CameraType::TopDown;
 
   if (OnPhoneOrMobileDebug()) {
-    // (Touch look and the camera stick feed TPmouseDelta and GamePadAxis here, with the
-    // on-screen sticks.)
+    if (topDown && p.lockCamera) {
+      // (The locked view aims with the HUD's camera stick, which comes with the UI manager.)
+    } else {
+      InputHelper::CheckTouchCamera(touchId, touchLook_, c);
+      TPmouseDelta = {touchLook_.x * 2 * currentSensitivityX, touchLook_.y * 2 * currentSensitivityY};
+    }
   } else {
     Vector2 stick;
     if (GamepadLookDeflected(stick)) {

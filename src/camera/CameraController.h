@@ -124,7 +124,7 @@ class CameraController : public engine::Component {
   void FPCameraUpdate(float dt);
   void HeadBobbing(float dt);
   // The look step of first person from the device in use.
-  engine::Vector2 FPLookStep() const;
+  engine::Vector2 FPLookStep();
   // y of the ground under the hips, or the character's own y.
   float FloorHeight() const;
   void SetOffsets(float dt);
@@ -147,6 +147,9 @@ class CameraController : public engine::Component {
     Life(const Life&) {}
     Life& operator=(const Life&) { return *this; }
   } life_;
+  // This frame's touch-look movement as the touch reader left it: the look steps are scaled
+  // from it afresh each frame, so a finger held still never compounds an old step.
+  engine::Vector2 touchLook_;
   // Objects whose renderers the near-plane test re-enables (nothing adds to it in this game).
   std::vector<engine::Ref<engine::Node>> disabledObjects_;
 };

@@ -6,6 +6,7 @@
 
 #include "camera/CameraController.h"
 #include "character/Controller.h"
+#include "character/InputHelper.h"
 #include "character/ProjectSettings.h"
 #include "engine/core/Layers.h"
 #include "engine/input/Input.h"
@@ -294,10 +295,10 @@ void CameraController::TDCameraUpdate(float dt) {
 
 // ---- G3: first person ----
 
-Vector2 CameraController::FPLookStep() const {
+Vector2 CameraController::FPLookStep() {
   if (OnPhoneOrMobileDebug()) {
-    // (Touch look feeds the step here, with the on-screen sticks.)
-    return Vector2::zero();
+    InputHelper::CheckTouchCamera(touchId, touchLook_, *Controller);
+    return touchLook_ * 5;
   }
   Vector2 stick;
   if (GamepadLookDeflected(stick)) {

@@ -9,6 +9,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "camera/CameraController.h"
 #include "character/FixedTouchField.h"
 #include "character/ProjectSettings.h"
 #include "engine/core/Log.h"
@@ -38,7 +39,8 @@ void Controller::onFirstFrame() {
   // Registration with the scene's AI area comes with the AI areas.
   if (firstSceneStart) {
     InitializeParameters();
-    // The inventory and the camera rig initialise here too, once they have their own.
+    // The inventory initialises here too, once it has its own.
+    if (CameraController) CameraController->InitializeParameters();
     firstSceneStart = false;
   }
 }
@@ -121,6 +123,14 @@ void Controller::InitializeParameters() {
     }
     if (TypeOfCamera == CameraType::FirstPerson) anim->play("Walk", 0);
   }
+  // The camera rig under the character, when the scene named none.
+  if (!thisCamera || !CameraController)
+    for (Scripts::CameraController* rig : world().findObjectsOfType<Scripts::CameraController>(true))
+      if (rig->node().parent() == &node()) {
+        CameraController = rig;
+        thisCamera = &rig->node();
+        break;
+      }
 
   defaultGravity = currentGravity = PhysicsQueries::Gravity(world()).y;
   if (characterMover) {
@@ -140,6 +150,10 @@ void Controller::InitializeParameters() {
   if (isRemoteCharacter) return;
   if (thisCamera) thisCamera->setActive(true);
   BindControls();
+  if (CameraController) {
+    CameraController->maxMouseAbsolute = middleAngleX + CameraParameters.fpXLimitMax;
+    CameraController->minMouseAbsolute = middleAngleX + CameraParameters.fpXLimitMin;
+  }
   node().setTag("Player");
 }
 
@@ -215,6 +229,7 @@ BR_DESCRIBE(Controller) {
   d.field("handDirectionObject", &C::handDirectionObject);
   d.field("ColliderToObjectsDetection", &C::ColliderToObjectsDetection);
   d.field("thisCamera", &C::thisCamera);
+  d.field("CameraController", &C::CameraController);
   d.field("noiseCollider", &C::noiseCollider);
   d.field("BloodHoles", &C::BloodHoles);
   d.field("additionalHitEffects", &C::additionalHitEffects);

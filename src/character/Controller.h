@@ -233,6 +233,11 @@ class Controller : public engine::Component {
   // Where the camera looks, and its rotation; the character's own without a camera.
   engine::Vector3 CameraForward() const;
   engine::Quaternion CameraRotation() const;
+  // Yaw of the camera rig's pivot (the camera's without a rig).
+  float PivotYaw() const;
+  bool TopDownLocked() const;
+  // From the character to the rig's aim point (straight ahead without a rig).
+  engine::Vector3 ToAimPoint() const;
   bool IsStartState() const;
 
   // The crouch change last refused by the ceiling started its timeout already.

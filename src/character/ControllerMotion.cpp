@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/Controller.h"
+#include "camera/CameraController.h"
 #include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -73,7 +74,7 @@ void Controller::onFrame() {
   if (!anim || !characterMover) return;
 
   currentCharacterControllerCenter = characterMover->center.y;
-  anim->setFloat("CameraAngle", Helper::AngleBetween(transform().forward(), CameraForward()));
+  anim->setFloat("CameraAngle", Helper::AngleBetween(transform().forward(), TopDownLocked() ? ToAimPoint() : CameraForward()));
 
   CharacterActions();
   CheckHeights();
@@ -92,6 +93,19 @@ Vector3 Controller::CameraForward() const {
 Quaternion Controller::CameraRotation() const {
   if (thisCamera) return thisCamera->transform().rotation();
   return transform().rotation();
+}
+
+float Controller::PivotYaw() const {
+  if (CameraController && CameraController->MainCamera) return CameraController->MainCamera->transform().eulerAngles().y;
+  return CameraRotation().eulerAngles().y;
+}
+
+bool Controller::TopDownLocked() const { return TypeOfCamera == CameraType::TopDown && CameraParameters.lockCamera; }
+
+Vector3 Controller::ToAimPoint() const {
+  if (CameraController && CameraController->BodyLookAt)
+    return CameraController->BodyLookAt->transform().position() - transform().position();
+  return transform().forward();
 }
 
 // ---- C0, C: heights and landing ----
@@ -201,7 +215,12 @@ void Controller::ProcessMovementInput(float dt) {
     anim->setBool("Move", true);
     clickMoveButton = false;
   }
-  // With SmoothCameraWhenMoving the rig's orbit radius follows the posture (with the camera rig).
+  // The orbit widens while walking and more while sprinting.
+  if (SmoothCameraWhenMoving && CameraController) {
+    const float target = anim->getBool("Move") ? (isSprint ? 7.0f : 6.0f) : isCrouch ? 5.0f : isSprint ? 5.5f : 5.0f;
+    float& distance = CameraController->cameraMovementDistance;
+    distance = engine::mathf::lerp(distance, target, dt * 3);
+  }
   CurrentMoveDirection();
 }
 
@@ -250,8 +269,7 @@ void Controller::SnapAlignCharacterWithCamera(float dt) {
   const bool td = TypeOfCamera == CameraType::TopDown;
   const bool tdLocked = td && CameraParameters.lockCamera;
   const Quaternion current = transform().rotation();
-  const float cameraYaw = CameraRotation().eulerAngles().y;
-  const float turnToCamera = engine::mathf::deltaAngle(current.eulerAngles().y, cameraYaw);
+  const float turnToCamera = engine::mathf::deltaAngle(current.eulerAngles().y, PivotYaw());
 
   if ((!aim && IsStartState()) || CharacterHelper::CrouchMovement(*anim)) {
     if (std::fabs(angleBetweenCharacterAndCamera) < 135)
@@ -260,8 +278,9 @@ void Controller::SnapAlignCharacterWithCamera(float dt) {
              (aim || TypeOfCamera == CameraType::FirstPerson || (td && !tdLocked) || allDirections)) {
     transform().setRotation(Quaternion::slerp(current, yawed(current, turnToCamera), dt * 5));
   } else if (aim || allDirections || td || anim->currentState(0).isName("Falling Loop")) {
-    // In locked top-down the body turns toward the rig's aim point, with the camera rig.
-    transform().setRotation(Quaternion::slerp(current, yawed(current, turnToCamera), dt * 5));
+    // In locked top-down the body turns toward the rig's aim point.
+    const float turn = tdLocked ? Helper::AngleBetween(transform().forward(), ToAimPoint()) : turnToCamera;
+    transform().setRotation(Quaternion::slerp(current, yawed(current, turn), dt * 5));
   }
   CurrentRotation = transform().rotation();
 }

@@ -25,7 +25,7 @@ void setLayer(Node* n, int layer) {
 
 }  // namespace
 
-Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw, Node* camera) {
+Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw) {
   engine::World::BuildScope scope(w);
   Node* player = w.createNode("Player");
   player->setTag("Player");
@@ -42,7 +42,6 @@ Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw, No
   // Also set when the character wakes; set now so the scene can hand it on before that.
   c->inventoryManager = inventory;
   c->characterAnimatorController = characterGraph();
-  c->thisCamera = camera;
 
   Node* feet = w.createNode("Feet", player);
   auto* feetAudio = feet->add<engine::AudioSource>();

@@ -16,8 +16,7 @@ class Controller;
 namespace content {
 
 // A root "Player" at position, turned by yaw degrees, built in one build scope so the
-// character's settings are in place before it wakes.
-Brantwell::QFX::Scripts::Controller* buildPlayer(engine::World& w, const engine::Vector3& position, float yaw,
-                                                 engine::Node* camera);
+// character's settings are in place before it wakes. Its camera is added by buildCameraRig.
+Brantwell::QFX::Scripts::Controller* buildPlayer(engine::World& w, const engine::Vector3& position, float yaw);
 
 }  // namespace content

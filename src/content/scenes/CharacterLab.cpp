@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "character/Controller.h"
+#include "content/actors/CameraRig.h"
 #include "content/actors/Footsteps.h"
 #include "content/actors/Player.h"
 #include "content/scenes/SceneIndex.h"
 #include "engine/core/World.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -35,15 +35,6 @@ Node* block(engine::World& w, const char* name, Vector3 centre, Vector3 size, Co
 void buildCharacterLab(engine::World& w) {
   auto& render = w.service<engine::RenderService>();
   render.settings.ambientColor = {0.4f, 0.42f, 0.46f, 1.0f};
-
-  Node* camera = w.createNode("Main Camera");
-  camera->setTag("MainCamera");
-  camera->transform().setPosition({0, 5, -9});
-  camera->transform().lookAt(Vector3{0, 1, 5});
-  auto* cam = camera->add<engine::Camera>();
-  cam->clearFlags = engine::ClearFlags::SolidColor;
-  cam->backgroundColor = {0.6f, 0.68f, 0.78f, 1.0f};
-  cam->fieldOfView = 60;
 
   Node* sun = w.createNode("Sun");
   sun->transform().setEulerAngles({50, -30, 0});
@@ -73,7 +64,7 @@ void buildCharacterLab(engine::World& w) {
   addSurface(ramp, roadSurface());
   addSurface(block(w, "Platform", {-12, rise / 2, 20}, {6, rise, 8}, stone), roadSurface());
 
-  buildPlayer(w, {0, 0, 0}, 0, camera);
+  buildCameraRig(w, *buildPlayer(w, {0, 0, 0}, 0), {0.6f, 0.68f, 0.78f, 1.0f});
 }
 
 [[maybe_unused]] const bool registered = [] {

@@ -1,11 +1,11 @@
 #include "content/scenes/GameStage.h"
 
 #include "character/Controller.h"
+#include "content/actors/CameraRig.h"
 #include "content/actors/Footsteps.h"
 #include "content/actors/Player.h"
 
 #include "engine/core/World.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -63,16 +63,6 @@ Stage buildStage(engine::World& w) {
   render.settings.fogStart = 40.0f;
   render.settings.fogEnd = 140.0f;
 
-  // The player holds the middle of the road and faces back towards the boss (-z).
-  Node* camera = w.createNode("Main Camera");
-  camera->setTag("MainCamera");
-  camera->transform().setPosition({30.0f, 4.5f, 9.0f});
-  camera->transform().lookAt(Vector3{30.0f, 3.0f, -25.0f});
-  auto* cam = camera->add<engine::Camera>();
-  cam->clearFlags = engine::ClearFlags::SolidColor;
-  cam->backgroundColor = {0.62f, 0.66f, 0.72f, 1.0f};
-  cam->fieldOfView = 55.0f;
-
   Node* sun = w.createNode("Sun");
   sun->transform().setEulerAngles({50.0f, -30.0f, 0.0f});
   auto* light = sun->add<engine::Light>();
@@ -88,8 +78,11 @@ Stage buildStage(engine::World& w) {
                     {0.3f, 0.28f, 0.26f, 1.0f});
   addSurface(road, roadSurface());
 
-  // Facing the oncoming boss, with the camera behind, so the boss is in view from the start.
-  s.inventory = buildPlayer(w, {30.0f, 0.0f, 0.0f}, 180.0f, camera)->inventoryManager;
+  // The player holds the middle of the road facing the oncoming boss (-z), with the camera
+  // behind, so the boss is in view from the start.
+  Brantwell::QFX::Scripts::Controller* player = buildPlayer(w, {30.0f, 0.0f, 0.0f}, 180.0f);
+  buildCameraRig(w, *player, render.settings.fogColor);
+  s.inventory = player->inventoryManager;
 
   // The boss comes up from behind along +z.
   Node* boss = w.createNode("Boss");
