@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiSystem.h"
 #include "support/TestWorld.h"
 
 namespace camera_test {

@@ -244,3 +244,62 @@ TEST_F(ThirdPerson, AimingMovesTheOffsetsAndNarrowsTheView) {
 
 }  // namespace
 }  // namespace camera_test
+
+namespace camera_test {
+namespace {
+
+// Touch look on a phone (or with the mobile debug option): a finger on the right half drags the
+// view; a finger held still turns it no further, in either view.
+class TouchLook : public CameraRigTest {
+ protected:
+  // The finger moves to x and the frame runs.
+  void dragTo(float x) {
+    in().feedTouch(3, engine::TouchPhase::Moved, {x, 400});
+    frames(1);
+  }
+};
+
+TEST_F(TouchLook, AFingerOnTheRightHalfTurnsTheOrbitAndStopsWhenItStops) {
+  build();
+  settings->mobileDebug = true;
+  world.service<engine::UiSystem>().setScreenSize({1920, 1080});
+  start();
+  in().feedTouch(3, engine::TouchPhase::Began, {1500, 400});
+  frames(1);
+  const float yaw = rig->mouseX;
+  dragTo(1575);
+  // 75 pixels are one unit, doubled, times the sensitivity of 10.
+  EXPECT_NEAR(rig->mouseX - yaw, 20, 1e-3f);
+  for (int i = 0; i < 10; ++i) {
+    in().feedTouch(3, engine::TouchPhase::Stationary, {1575, 400});
+    frames(1);
+  }
+  EXPECT_NEAR(rig->mouseX - yaw, 20, 1e-3f);
+  in().feedTouch(3, engine::TouchPhase::Ended, {1575, 400});
+  frames(5);
+  EXPECT_NEAR(rig->mouseX - yaw, 20, 1e-3f);
+  EXPECT_EQ(rig->touchId, -1);
+}
+
+TEST_F(TouchLook, FirstPersonTouchLookComesToRestWithTheFinger) {
+  build({.view = CameraType::FirstPerson});
+  settings->mobileDebug = true;
+  world.service<engine::UiSystem>().setScreenSize({1920, 1080});
+  start();
+  in().feedTouch(3, engine::TouchPhase::Began, {1500, 400});
+  frames(1);
+  dragTo(1575);
+  EXPECT_GT(rig->_mouseAbsolute.x, 1);
+  for (int i = 0; i < 120; ++i) {
+    in().feedTouch(3, engine::TouchPhase::Stationary, {1575, 400});
+    frames(1);
+  }
+  const float yaw = rig->_mouseAbsolute.x;
+  in().feedTouch(3, engine::TouchPhase::Stationary, {1575, 400});
+  frames(10);
+  EXPECT_NEAR(rig->_mouseAbsolute.x, yaw, 1e-3f);
+  EXPECT_LT(yaw, 90);
+}
+
+}  // namespace
+}  // namespace camera_test
