@@ -711,7 +711,8 @@ void World::frame(float dt) {
   runInvokes();
   runRoutines();
 
-  // 5. animation
+  // 5. navigation agents, then animation
+  runHooks(Phase::Navigation);
   runHooks(Phase::Animation);
 
   // 6. after-frame callbacks

@@ -27,7 +27,8 @@ class KeyValueStore;
 enum class Phase {
   Input,        // after devices are polled: UI pointer events
   PhysicsStep,  // inside each fixed step, after the fixed-step callbacks: physics world, triggers
-  Animation,    // after routines: state machines, root motion, events, IK
+  Navigation,   // after routines: navigation agents move, so animation sees where they went
+  Animation,    // after navigation: state machines, root motion, events, IK
   Render,       // after the after-frame callbacks; skipped headless by the renderer itself
   EndOfFrame,   // after destroyed objects are removed
 };
@@ -247,7 +248,7 @@ class World {
 
   std::vector<std::shared_ptr<Hook>> hooks_;
   // One buffer per phase: a hook of one phase may run a nested frame phase of another.
-  std::vector<std::shared_ptr<Hook>> hookRuns_[5];
+  std::vector<std::shared_ptr<Hook>> hookRuns_[6];
   int nextHookId_ = 1;
   std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;
   std::vector<WorldService*> serviceOrder_;

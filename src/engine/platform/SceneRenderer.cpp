@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/GpuCache.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/render/DisplaySettings.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Light.h"
@@ -464,6 +465,9 @@ void SceneRenderer::render(World& world, GLuint framebuffer, int width, int heig
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
+  debug_ = world.findService<DebugDraw>();
+  if (debug_ && debug_->hasPainters()) debug_->collect();
+  else debug_ = nullptr;
   // Texture targets first: the screen's cameras and the UI may show them this frame.
   for (Camera* cam : cams) {
     if (!cam->targetTexture) continue;
@@ -529,6 +533,7 @@ void SceneRenderer::drawCamera(World& world, RenderService& rs, Camera& cam, con
   gl::Flush();
   if (!rs.decals().empty()) drawDecals(rs, target, {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)}, viewProj);
   drawBlended(rs, cam, viewProj, eye);
+  if (debug_ && !cam.targetTexture) drawDebugShapes(*debug_);
   if (!rs.volumes().empty()) drawScreenEffects(rs, eye);
   gl::Disable(GL_SCISSOR_TEST);
 }
@@ -1023,6 +1028,35 @@ void SceneRenderer::drawBlended(RenderService&, Camera& cam, const Matrix4x4& vi
     }
   }
   flushEffects(pending, viewProj);
+}
+
+void SceneRenderer::drawDebugShapes(const DebugDraw& dd) {
+  std::string error;
+  EffectProgram* ep = effect(0, error);
+  if (!ep) return;
+  bindEffect(*ep);
+  uniformColor(ep->color, Color::white());
+  setBlend(5, 10, false);  // source alpha, one minus source alpha
+  if (cull_ != 0) {
+    gl::Disable(GL_CULL_FACE);
+    cull_ = 0;
+  }
+  bindTexture(whiteTex_);
+  gl::BindVertexArray(effectVao_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, effectVbo_);
+  // Same layout as the effect vertices; uv is unused by the untextured variant.
+  auto draw = [&](const std::vector<DebugDraw::Vertex>& in, GLenum mode) {
+    if (in.empty()) return;
+    effectVerts_.clear();
+    for (const auto& v : in) effectVerts_.push_back({v.x, v.y, v.z, 0, 0, v.color});
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(effectVerts_.size() * sizeof(EffectVertex)),
+                   effectVerts_.data(), GL_STREAM_DRAW);
+    gl::DrawArrays(mode, 0, static_cast<GLsizei>(effectVerts_.size()));
+    ++stats_.drawCalls;
+    effectVerts_.clear();
+  };
+  draw(dd.triangles(), GL_TRIANGLES);
+  draw(dd.lines(), GL_LINES);
 }
 
 bool SceneRenderer::ensureDepthCopy(int width, int height) {

@@ -25,6 +25,7 @@ struct RenderStats {
 };
 
 class Camera;
+class DebugDraw;
 struct Rect;
 class Material;
 class Mesh;
@@ -63,6 +64,7 @@ class SceneRenderer {
   void drawBlended(RenderService& rs, Camera& cam, const Matrix4x4& viewProj, const Vector3& eye);
   void drawScreenEffects(RenderService& rs, const Vector3& eye);
   void drawDecals(RenderService& rs, const Target& target, const Rect& viewport, const Matrix4x4& viewProj);
+  void drawDebugShapes(const DebugDraw& dd);
   void useMaterial(const Material& m, bool forEffects);
   void setBlend(int src, int dst, bool zWrite);
   void bindTexture(GLuint t);
@@ -96,6 +98,7 @@ class SceneRenderer {
   bool surfaceFailed_ = false;
   bool decalsFailed_ = false;
   Stats stats_;
+  DebugDraw* debug_ = nullptr;  // this frame's developer shapes, collected once
 
   std::vector<Item> opaque_, blended_;
   std::vector<float> instanceData_;
