@@ -122,7 +122,7 @@ std::string point(const Vector3& v) { return "(" + fixed(v.x) + ", " + fixed(v.y
 
 bool numbers(const std::vector<std::string>& a, size_t from, size_t count, float* out, std::string& error) {
   for (size_t i = 0; i < count; ++i)
-    if (!FieldTraits<float>::parse(out[i], a[from + i])) {
+    if (!FieldTraits<float>::parse(out[i], a[from + i]) || !std::isfinite(out[i])) {
       error = "not a number: " + a[from + i];
       return false;
     }

@@ -175,6 +175,7 @@ struct SurfaceState {
   bool rebuildAsked = false;
   bool initialDone = false;  // the first build ran (it may have found nothing)
   int builds = 0;
+  int lastTiles = 0;  // tiles the last build or rebuild made
   float lastMs = 0;
   bool warnedEmpty = false;
   // Crowd

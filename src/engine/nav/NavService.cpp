@@ -435,12 +435,16 @@ void NavService::buildAll() {
   for (size_t i = 0; i < surfaces_.size(); ++i) surfaces_[i]->build();
 }
 
+void NavService::waitForBuilds() {
+  for (NavSurface* s : surfaces_)
+    if (SurfaceState* st = s->state(); st && st->job && st->job->done.valid()) st->job->done.wait();
+}
+
 void NavService::finishBuilds() {
   float budget = tileBudgetMilliseconds;
   tileBudgetMilliseconds = INFINITY;
   for (int round = 0; round < 8 && buildsPending(); ++round) {
-    for (NavSurface* s : surfaces_)
-      if (SurfaceState* st = s->state(); st && st->job && st->job->done.valid()) st->job->done.wait();
+    waitForBuilds();
     stepBuilds();
     stepLinks();
   }

@@ -64,9 +64,14 @@ class NavService : public WorldService {
   void buildAll();
   // Waits for background rebuilds and puts every waiting tile in (tests, the console).
   void finishBuilds();
+  // Waits for background rebuilds to finish; their tiles go in at the next steps as usual.
+  void waitForBuilds();
   bool buildsPending() const;
   // Milliseconds a navigation step may spend putting rebuilt tiles in (at least one tile).
   float tileBudgetMilliseconds = 2.0f;
+  // Headless runs wait for a rebuild at the next step and put all of it in at once, so that a
+  // replay comes out the same every time; nobody watches the frame time there.
+  bool syncWhenHeadless = true;
 
   // ---- debug draw (in the window) ----
   void setDebugDraw(bool on);

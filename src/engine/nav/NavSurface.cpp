@@ -212,6 +212,7 @@ void NavSurface::build() {
   allTiles(job.cfg, *geometry, job.tiles);
   job.run();
   installFresh(*this, st, job, svc);
+  st.lastTiles = static_cast<int>(job.tiles.size());
   ++st.builds;
   st.lastMs = msSince(t0);
 }
@@ -229,6 +230,7 @@ int NavSurface::tileCount() const { return hasMesh() ? state_.p->mesh->tileCount
 int NavSurface::polygonCount() const { return hasMesh() ? state_.p->mesh->polygonCount() : 0; }
 float NavSurface::lastBuildMilliseconds() const { return state_.p ? state_.p->lastMs : 0.0f; }
 int NavSurface::buildsStarted() const { return state_.p ? state_.p->builds : 0; }
+int NavSurface::lastTilesBuilt() const { return state_.p ? state_.p->lastTiles : 0; }
 dtNavMesh* NavSurface::detourMesh() { return hasMesh() ? state_.p->mesh->nav : nullptr; }
 
 // Surface-only queries go through the service with this surface alone in view.
@@ -277,6 +279,7 @@ void NavService::startRebuild(NavSurface& s) {
     }
   }
   ++st.builds;
+  st.lastTiles = static_cast<int>(job->tiles.size());
   BuildJob* j = job.get();
   j->done = std::async(std::launch::async, [j] { j->run(); });
   st.job = std::move(job);
@@ -284,11 +287,14 @@ void NavService::startRebuild(NavSurface& s) {
 
 void NavService::stepBuilds() {
   using clock = std::chrono::steady_clock;
+  const bool sync = syncWhenHeadless && world_.headless();
+  const float budget = sync ? INFINITY : tileBudgetMilliseconds;
   for (size_t i = 0; i < surfaces_.size(); ++i) {
     NavSurface& s = *surfaces_[i];
     SurfaceState* st = s.state();
     if (!st) continue;
     st->putThisStep.clear();
+    if (sync && st->job && st->job->done.valid()) st->job->done.wait();
     if (st->job && st->job->ready()) {
       std::unique_ptr<BuildJob> job = std::move(st->job);
       if (job->done.valid()) job->done.get();
@@ -313,7 +319,7 @@ void NavService::stepBuilds() {
     if (!st || !st->mesh) continue;
     float tw = st->mesh->cfg.tileWorld();
     while (!st->pending.empty()) {
-      if (putOne && msSince(t0) >= tileBudgetMilliseconds) return;
+      if (putOne && msSince(t0) >= budget) return;
       TileData t = std::move(st->pending.front());
       st->pending.pop_front();
       st->mesh->putTile(t);

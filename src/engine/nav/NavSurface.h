@@ -64,6 +64,7 @@ class NavSurface : public Component {
   int polygonCount() const;
   float lastBuildMilliseconds() const;
   int buildsStarted() const;  // full builds and background rebuilds so far
+  int lastTilesBuilt() const;  // tiles the last of them made
 
   // The Detour mesh underneath, for benchmarks that compare against it; null before a build.
   dtNavMesh* detourMesh();
