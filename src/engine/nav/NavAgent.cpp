@@ -18,17 +18,6 @@ namespace {
 // How far a destination or a placement may be from the mesh.
 constexpr float kDestinationReach = 4.0f;
 
-template <class T, class G>
-void readOnly(Describer<T>& d, const char* name, G get) {
-  FieldInfo f;
-  f.name = name;
-  f.get = [get](const Component& c) { return get(static_cast<const T&>(c)); };
-  f.set = [](Component&, std::string_view) { return false; };
-  d.info().fields.push_back(std::move(f));
-}
-
-std::string yesNo(bool b) { return b ? "true" : "false"; }
-
 }  // namespace
 
 BR_DESCRIBE(NavAgent) {
@@ -48,14 +37,15 @@ BR_DESCRIBE(NavAgent) {
   d.field("updateRotation", &NavAgent::updateRotation);
   d.property("destination", &NavAgent::destination, &NavAgent::setDestinationValue);
   d.property("isStopped", &NavAgent::isStopped, &NavAgent::setStopped);
-  readOnly(d, "isOnNavMesh", [](const NavAgent& a) { return yesNo(a.isOnNavMesh()); });
-  readOnly(d, "hasPath", [](const NavAgent& a) { return yesNo(a.hasPath()); });
-  readOnly(d, "pathPending", [](const NavAgent& a) { return yesNo(a.pathPending()); });
-  readOnly(d, "pathStatus", [](const NavAgent& a) { return std::string(toString(a.pathStatus())); });
-  readOnly(d, "remainingDistance", [](const NavAgent& a) { return formatFloat(a.remainingDistance()); });
-  readOnly(d, "isOnOffMeshLink", [](const NavAgent& a) { return yesNo(a.isOnOffMeshLink()); });
-  readOnly(d, "nextPosition", [](const NavAgent& a) { return toString(a.nextPosition()); });
-  readOnly(d, "velocity", [](const NavAgent& a) { return toString(a.velocity()); });
+  d.property("isOnNavMesh", &NavAgent::isOnNavMesh);
+  d.property("hasPath", &NavAgent::hasPath);
+  d.property("pathPending", &NavAgent::pathPending);
+  d.property<std::string>("pathStatus", +[](const NavAgent& a) { return std::string(toString(a.pathStatus())); });
+  d.property("remainingDistance", &NavAgent::remainingDistance);
+  d.property("steeringTarget", &NavAgent::steeringTarget);
+  d.property("isOnOffMeshLink", &NavAgent::isOnOffMeshLink);
+  d.property("nextPosition", &NavAgent::nextPosition);
+  d.property("velocity", &NavAgent::velocity);
   d.method("ResetPath", &NavAgent::resetPath);
   d.method("CompleteOffMeshLink", &NavAgent::completeOffMeshLink);
 }
