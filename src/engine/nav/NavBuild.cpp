@@ -125,10 +125,14 @@ class Collector {
   }
 
  private:
+  // Bodies that physics moves are not level geometry; kinematic ones stand where code puts them.
+  static bool movedByPhysics(Node& n) {
+    RigidBody* b = n.getInParent<RigidBody>();
+    return b && b->enabled() && !b->isKinematic;
+  }
+
   void collider(Collider& c, int area) {
-    if (!c.enabled() || c.isTrigger || c.kind() == ColliderKind::Mover) return;
-    // Bodies that physics moves are not level geometry; kinematic ones stand where code puts them.
-    if (RigidBody* b = c.node().getInParent<RigidBody>(); b && b->enabled() && !b->isKinematic) return;
+    if (!c.enabled() || c.isTrigger || c.kind() == ColliderKind::Mover || movedByPhysics(c.node())) return;
     Hasher h;
     h.add(c.instanceId());
     Collider::ShapeKey k = c.shapeKey();
@@ -171,6 +175,7 @@ class Collector {
   }
 
   void renderMesh(MeshRenderer& r, int area) {
+    if (movedByPhysics(r.node())) return;
     const Mesh& m = *r.mesh;
     Hasher h;
     h.add(r.instanceId());

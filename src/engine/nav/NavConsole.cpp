@@ -111,14 +111,20 @@ namespace {
 std::string fixed(float v) {
   if (!std::isfinite(v)) return v > 0 ? "inf" : v < 0 ? "-inf" : "nan";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
+  int n = std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  n = std::clamp(n, 0, static_cast<int>(sizeof buf) - 1);
+  while (n > 0 && buf[n - 1] == '0') --n;
+  if (n > 0 && buf[n - 1] == '.') --n;
+  std::string_view s(buf, static_cast<size_t>(n));
+  return s == "-0" ? std::string("0") : std::string(s);
 }
 
-std::string point(const Vector3& v) { return "(" + fixed(v.x) + ", " + fixed(v.y) + ", " + fixed(v.z) + ")"; }
+std::string point(const Vector3& v) {
+  std::string s;
+  s.reserve(40);
+  s.append("(").append(fixed(v.x)).append(", ").append(fixed(v.y)).append(", ").append(fixed(v.z)).append(")");
+  return s;
+}
 
 bool numbers(const std::vector<std::string>& a, size_t from, size_t count, float* out, std::string& error) {
   for (size_t i = 0; i < count; ++i)
