@@ -14,6 +14,7 @@
 #include "character/ProjectSettings.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavObstacle.h"
 #include "character/PhysicsQueries.h"
 #include "inventory/InventoryManager.h"
 
@@ -99,7 +100,15 @@ void Controller::InitializeParameters() {
     }
     characterMover = node().get<engine::CharacterMover>();
     if (!characterMover) characterMover = node().add<engine::CharacterMover>();
-    // Agents path around the character once navigation serves scenes.
+    // Agents path around the character: a carving capsule on the navigation mesh.
+    if (!CharacterSync && !node().get<engine::NavObstacle>()) {
+      auto* obstacle = node().add<engine::NavObstacle>();
+      obstacle->shape = engine::NavObstacleShape::Capsule;
+      obstacle->carving = true;
+      obstacle->center = {0, 1, 0};
+      obstacle->radius = 0.35f;
+      obstacle->height = 2;
+    }
     AdjustmentScene = false;
     startRoutine(MeasureHeights());
     if (DirectionObject) DirectionObject->transform().setLocalEulerAngles(CharacterOffset.directionObjRotation);

@@ -7,6 +7,7 @@
 #include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavService.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "character/PhysicsQueries.h"
@@ -416,10 +417,15 @@ void Controller::CheckNavMesh(float dt) {
   checkOnNavMeshTimer += dt;
   if (checkOnNavMeshTimer <= 1.0f) return;
   checkOnNavMeshTimer = 0;
-  // Sampled within 2 m through the engine's navigation once it serves scenes; until then there
-  // is no mesh to stand on.
-  currentNavMeshArea = -1;
-  onNavMesh = false;
+  engine::NavHit hit;
+  if (world().service<engine::NavService>().samplePosition(transform().position(), hit, 2.0f,
+                                                           engine::navarea::kAllAreas)) {
+    onNavMesh = hit.distance <= 4.0f;
+    currentNavMeshArea = hit.mask;
+  } else {
+    currentNavMeshArea = -1;
+    onNavMesh = false;
+  }
 }
 
 }  // namespace Brantwell::QFX::Scripts

@@ -14,6 +14,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Layers.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavObstacle.h"
+#include "engine/nav/NavSurface.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
@@ -342,6 +344,24 @@ TEST_F(CharacterLab, AZeroSpeedDividerCountsAsOneWithOneWarning) {
   EXPECT_EQ(log.count("speedDivider of Player is not above 0; speeds are not divided."), 1);
   EXPECT_GT(c->CurrentSpeed, 1.0f);
   EXPECT_FLOAT_EQ(anim->getFloat("Speed Devider"), 1.0f);
+}
+
+TEST_F(CharacterLab, EverySecondTheCharacterLooksForTheNavigationMeshUnderIt) {
+  EXPECT_EQ(c->currentNavMeshArea, -1);  // the lab has no mesh of its own
+  EXPECT_NE(c->node().get<engine::NavObstacle>(), nullptr);
+  // A mesh over the road around the start only.
+  auto* surface = world.createNode("Nav")->add<engine::NavSurface>();
+  surface->collectObjects = engine::NavCollect::Volume;
+  surface->center = {0, 0, 0};
+  surface->size = {8, 4, 8};
+  surface->build();
+  seconds(1.1f);
+  EXPECT_TRUE(c->onNavMesh);
+  EXPECT_EQ(c->currentNavMeshArea, engine::navarea::maskOf(engine::navarea::kWalkable));
+  place({0, 0, 20});
+  seconds(1.1f);
+  EXPECT_FALSE(c->onNavMesh);
+  EXPECT_EQ(c->currentNavMeshArea, -1);
 }
 
 TEST_F(CharacterLab, SprintSpeedBuildsUpAndDriftsInTheAir) {
