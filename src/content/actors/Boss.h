@@ -14,7 +14,7 @@ namespace content {
 
 struct BossParts {
   engine::Node* root = nullptr;
-  // "TrainBody": the body that bullets and explosions strike; it carries no collider yet.
+  // "TrainBody": the body that bullets and explosions strike; the scene gives it its collider.
   engine::Node* body = nullptr;
   engine::Node* head = nullptr;
   // The face plate, whose material flashes on hits.
@@ -25,7 +25,7 @@ struct BossParts {
 // Seconds into the attack clip of its three events, and the clip's length.
 constexpr float kBossStrikeTime = 0.95f;
 constexpr float kBossPushOffTime = 1.25f;
-constexpr float kBossRecoveredTime = 1.85f;
+constexpr float kBossRecoveredTime = 1.6f;
 constexpr float kBossAttackLength = 2.2f;
 
 engine::GraphRef bossGraph();

@@ -1,5 +1,6 @@
-// The game scene: the level manager with its HUD and panels, the boss, the player's inventory
-// with the weapon templates, and the post-processing volume.
+// The game scene: the level manager with its HUD and panels, the chase (track, boss, pursuers
+// and pool, built by the stage), the boss's health bar, the player's inventory with the weapon
+// templates, and the post-processing volume.
 #include <string>
 
 #include "content/scenes/GameStage.h"
@@ -7,6 +8,8 @@
 #include "content/scenes/SceneUi.h"
 #include "content/scenes/ShopCatalogue.h"
 #include "engine/core/World.h"
+#include "engine/ui/Slider.h"
+#include "game/BossMgr.h"
 #include "game/NewGameManager.h"
 #include "game/SavaDataMgr.h"
 
@@ -97,6 +100,22 @@ void buildGame(World& w) {
       ui::label(w, time, "Value", "0", 28, colors::text, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -70, 0, 120, 44));
   ui::button(w, hud, "PauseButton", "暂停", colors::neutral, ui::at(1.0f, 1.0f, -100, -50, 150, 60), managerObject,
              "NewGameManager", "Pause_btn");
+
+  // The boss's health, shown from its first hit on.
+  Node* health = ui::panel(w, hud, "HealthPanel", colors::panel, ui::at(0.5f, 1.0f, 0, -118, 560, 52));
+  ui::label(w, health, "Caption", "首领", 24, colors::danger, TextAlign::MiddleLeft, ui::at(0.0f, 0.5f, 45, 0, 70, 40));
+  Node* bar = ui::panel(w, health, "HealthBar", colors::shade, ui::at(0.0f, 0.5f, 305, 0, 440, 22));
+  Node* fillArea = w.createNode("FillArea", bar);
+  engine::uiRectOf(*fillArea).stretch();
+  Node* fill = ui::panel(w, fillArea, "Fill", colors::danger, ui::fill());
+  auto* slider = bar->add<engine::Slider>();
+  slider->fillRect = &engine::uiRectOf(*fill);
+  slider->interactable = false;
+  slider->transition = engine::Transition::None;
+  slider->setValueWithoutNotify(1.0f);
+  health->setActive(false);
+  stage.boss->HealthPanel = health;
+  stage.boss->healthbar = slider;
 
   // The red flash when the player is hit: it tints, it does not catch the pointer.
   Node* damage = ui::panel(w, c, "DamagePanel", colors::hit, ui::fill());

@@ -1,94 +1,121 @@
 #include "content/scenes/GameStage.h"
 
 #include "character/Controller.h"
-#include "content/actors/CameraRig.h"
+#include "content/actors/Boss.h"
 #include "content/actors/Footsteps.h"
 #include "content/actors/Player.h"
-
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/RenderService.h"
 #include "engine/render/Renderer.h"
 #include "game/BossMgr.h"
+#include "game/DamageTrain.h"
+#include "game/EnemyPool.h"
+#include "game/RoadMgr.h"
+#include "game/SavaDataMgr.h"
 #include "inventory/InventoryManager.h"
 
 namespace content {
 
 using engine::Color;
 using engine::Node;
-using engine::PrimitiveType;
+using engine::Quaternion;
 using engine::Vector3;
 
 namespace {
 
-Node* part(engine::World& w, PrimitiveType type, const char* name, Node* parent, Vector3 pos, Vector3 scale, Color color) {
-  Node* n = engine::createPrimitive(w, type, name, parent);
-  n->transform().setLocalPosition(pos);
-  n->transform().setLocalScale(scale);
-  if (auto* r = n->get<engine::MeshRenderer>()) r->material().setColor(color);
-  return n;
-}
+// The boss stands this far behind the player at the start: close enough to loom, far enough
+// that at the first level's pace it needs about a minute to get within striking range.
+constexpr float kBossStartDistance = 20.0f;
+constexpr float kBossScale = 1.5f;
 
-// A hulking placeholder made of boxes and spheres; the boss's own model replaces it.
-void bossBody(engine::World& w, Node* boss) {
-  const Color hide{0.36f, 0.28f, 0.24f, 1.0f};
-  const Color dark{0.2f, 0.15f, 0.13f, 1.0f};
-  const Color eye{1.0f, 0.35f, 0.1f, 1.0f};
-  Node* body = part(w, PrimitiveType::Cube, "TrainBody", boss, {0, 4.5f, 0}, {6, 5, 9}, hide);
-  body->layer = 14;  // Enemy
-  part(w, PrimitiveType::Sphere, "Head", boss, {0, 6.5f, 5.5f}, {4.2f, 3.8f, 4.2f}, {0.42f, 0.42f, 0.42f, 1});
-  part(w, PrimitiveType::Sphere, "EyeLeft", boss, {-1.1f, 7.2f, 7.3f}, {0.8f, 0.8f, 0.8f}, eye);
-  part(w, PrimitiveType::Sphere, "EyeRight", boss, {1.1f, 7.2f, 7.3f}, {0.8f, 0.8f, 0.8f}, eye);
-  part(w, PrimitiveType::Cube, "Jaw", boss, {0, 5.0f, 7.0f}, {3.0f, 0.8f, 1.6f}, dark);
-  for (int i = 0; i < 4; ++i) {
-    float x = i % 2 == 0 ? -2.4f : 2.4f;
-    float z = i < 2 ? 3.0f : -3.0f;
-    part(w, PrimitiveType::Cylinder, i < 2 ? "FrontLeg" : "HindLeg", boss, {x, 1.2f, z}, {1.4f, 1.2f, 1.4f}, dark);
-  }
-  part(w, PrimitiveType::Cube, "Spine", boss, {0, 7.3f, -1.0f}, {1.0f, 0.9f, 7.0f}, dark);
+BossMgr* boss(engine::World& w, Node* playerNode) {
+  Node* root = w.createNode("Boss");
+  root->transform().setPosition(kPlayerSpot + Vector3{0, 0, kBossStartDistance});
+  // Facing -z: its forward axis runs at the player, its sideways axis along x.
+  root->transform().setRotation(Quaternion::euler(0, 180, 0));
+  root->transform().setLocalScale({kBossScale, kBossScale, kBossScale});
+  BossParts parts = buildBoss(w, root);
+
+  auto* mgr = root->add<BossMgr>();
+  mgr->Player = playerNode;
+  mgr->HorSpeed = 1.0f;
+
+  // The one collider that takes the player's shots; no body on it or above it, so a ray's
+  // hit is this node and no other.
+  Node* body = parts.body;
+  body->layer = engine::layers::nameToLayer("Enemy");
+  auto* box = body->add<engine::BoxCollider>();
+  box->center = {0, 0.1f, -0.4f};
+  box->size = {3.4f, 3.2f, 8.2f};
+  body->add<DamageTrain>()->bossM = mgr;
+
+  // Its own copy of the face material: a flash must not repaint every part drawn with it.
+  engine::Material& face = parts.face->material();
+  face.name = "Boss Face (Instance)";
+  mgr->Face = parts.face->sharedMaterial();
+  mgr->blood = addBlood(w, body, {0, 0.8f, 2.6f}, 2.0f);
+
+  // Dogs set off from behind the boss's hind legs and overtake it.
+  Node* dogs = w.createNode("DogCreatePos", root);
+  dogs->transform().setLocalPosition({0, 0, -7.0f});
+  mgr->DogCreatePos = dogs;
+  return mgr;
 }
 
 }  // namespace
 
 Stage buildStage(engine::World& w) {
   Stage s;
+  const int level = SavaDataMgr::Instance().Cur_Level;
+  const LevelLook look = levelLook(level);
+
   auto& render = w.service<engine::RenderService>();
-  render.settings.ambientColor = {0.38f, 0.4f, 0.45f, 1.0f};
+  render.settings.ambientColor = look.ambient;
   render.settings.fog = true;
   render.settings.fogMode = engine::FogMode::Linear;
-  render.settings.fogColor = {0.62f, 0.66f, 0.72f, 1.0f};
-  render.settings.fogStart = 40.0f;
-  render.settings.fogEnd = 140.0f;
+  render.settings.fogColor = look.haze;
+  render.settings.fogStart = 45.0f;
+  render.settings.fogEnd = 150.0f;
+
+  separateEnemies(w);
+
+  // Behind the player, looking back along the road at what chases it.
+  Node* camera = w.createNode("Main Camera");
+  camera->setTag("MainCamera");
+  camera->transform().setPosition(kPlayerSpot + Vector3{0, 3.4f, -6.5f});
+  camera->transform().lookAt(kPlayerSpot + Vector3{0, 2.6f, 24.0f});
+  auto* cam = camera->add<engine::Camera>();
+  cam->clearFlags = engine::ClearFlags::Skybox;
+  cam->backgroundColor = look.haze;
+  cam->fieldOfView = 60.0f;
+  cam->farClipPlane = 600.0f;
 
   Node* sun = w.createNode("Sun");
-  sun->transform().setEulerAngles({50.0f, -30.0f, 0.0f});
+  sun->transform().setEulerAngles({42.0f, -35.0f, 0.0f});
   auto* light = sun->add<engine::Light>();
   light->type = engine::LightType::Directional;
-  light->intensity = 1.1f;
-  light->color = {1.0f, 0.96f, 0.88f, 1.0f};
+  light->intensity = look.sunIntensity;
+  light->color = look.sun;
 
-  Node* ground = part(w, PrimitiveType::Plane, "Ground", nullptr, {30.0f, 0.0f, -30.0f}, {3.0f, 1.0f, 16.0f},
-                      {0.36f, 0.42f, 0.3f, 1.0f});
-  ground->layer = 16;
-  addSurface(ground, grassSurface());
-  Node* road = part(w, PrimitiveType::Cube, "Road", nullptr, {30.0f, 0.01f, -30.0f}, {10.0f, 0.02f, 160.0f},
-                    {0.3f, 0.28f, 0.26f, 1.0f});
-  addSurface(road, roadSurface());
+  // What the player and the pursuers stand on stays put; the scrolling road is only seen.
+  Node* floor = w.createNode("Floor");
+  floor->layer = engine::layers::nameToLayer("Ground");
+  floor->transform().setPosition({30.0f, -0.5f, 30.0f});
+  floor->add<engine::BoxCollider>()->size = {80.0f, 1.0f, 400.0f};
+  addSurface(floor, roadSurface());
 
-  // The player holds the middle of the road facing the oncoming boss (-z), with the camera
-  // behind, so the boss is in view from the start.
-  Brantwell::QFX::Scripts::Controller* player = buildPlayer(w, {30.0f, 0.0f, 0.0f}, 180.0f);
-  buildCameraRig(w, *player, render.settings.fogColor);
-  s.inventory = player->inventoryManager;
-
-  // The boss comes up from behind along +z.
-  Node* boss = w.createNode("Boss");
-  boss->transform().setPosition({30.0f, 0.0f, -40.0f});
-  bossBody(w, boss);
-  s.boss = boss->add<BossMgr>();
+  s.road = buildTrack(w);
+  // Facing the oncoming boss (+z), with the camera behind, so the boss is in view from the start.
+  Brantwell::QFX::Scripts::Controller* character = buildPlayer(w, kPlayerSpot, 0.0f, camera);
+  s.player = &character->node();
+  s.inventory = character->inventoryManager;
+  s.boss = boss(w, s.player);
+  s.pool = buildPursuers(w, *s.boss);
 
   // Authored local; the level manager makes it cover the whole level.
   Node* volumeNode = w.createNode("PostProcessVolume");

@@ -246,7 +246,7 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     return true;
   }
   if (cmd == "help") {
-    print("scene frames wait click call get set active prefs key mouse touch pad timescale echo quit");
+    print("scene frames wait click call get set active prefs key mouse touch pad timescale log echo quit");
     for (auto& [name, c] : commands()) print(name + " " + c.usage);
     return true;
   }
@@ -448,6 +448,14 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     }
     error = "unknown pad command '" + a[1] + "'";
     return false;
+  }
+  if (cmd == "log") {
+    if (a.size() < 3 || a[1] != "debug" || (a[2] != "on" && a[2] != "off")) {
+      error = "usage: log debug on|off";
+      return false;
+    }
+    Log::setDebug(a[2] == "on");
+    return true;
   }
   if (cmd == "timescale") {
     float s;

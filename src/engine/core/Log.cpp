@@ -7,6 +7,7 @@ namespace engine {
 namespace {
 struct LogState {
   bool print = true;
+  bool debug = false;
   int nextId = 1;
   std::map<int, Log::Sink> sinks;
 };
@@ -19,12 +20,20 @@ LogState& state() {
 void Log::info(std::string_view t) { write(LogLevel::Info, t); }
 void Log::warning(std::string_view t) { write(LogLevel::Warning, t); }
 void Log::error(std::string_view t) { write(LogLevel::Error, t); }
+void Log::debug(std::string_view t) {
+  if (state().debug) write(LogLevel::Debug, t);
+}
+bool Log::debugEnabled() { return state().debug; }
+void Log::setDebug(bool on) { state().debug = on; }
 
 void Log::write(LogLevel level, std::string_view text) {
   LogState& s = state();
   LogLine line{level, std::string(text)};
   if (s.print) {
-    const char* prefix = level == LogLevel::Info ? "log: " : level == LogLevel::Warning ? "warning: " : "error: ";
+    const char* prefix = level == LogLevel::Info      ? "log: "
+                         : level == LogLevel::Warning ? "warning: "
+                         : level == LogLevel::Debug   ? "debug: "
+                                                      : "error: ";
     std::fputs(prefix, stdout);
     std::fwrite(line.text.data(), 1, line.text.size(), stdout);
     std::fputc('\n', stdout);

@@ -1,5 +1,6 @@
 #pragma once
-// The game's log: info, warning and error lines, UTF-8, printed as they happen.
+// The game's log: info, warning and error lines, UTF-8, printed as they happen, and a debug
+// channel for chatty diagnostics that stays silent until asked for (`log debug on`).
 // Tests capture lines through a sink.
 #include <functional>
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Info, Warning, Error, Debug };
 
 struct LogLine {
   LogLevel level;
@@ -22,11 +23,17 @@ class Log {
   static void info(std::string_view text);
   static void warning(std::string_view text);
   static void error(std::string_view text);
+  // Goes nowhere (neither printed nor to sinks) while the debug channel is off; check
+  // debugEnabled() first where building the text costs something.
+  static void debug(std::string_view text);
+  static bool debugEnabled();
+  static void setDebug(bool on);
   static void write(LogLevel level, std::string_view text);
   // The game may ask to stop in a debugger; here that is a logged line and nothing more.
   static void debuggerPause();
 
-  // Printing to standard output ("log: TEXT", "warning: TEXT", "error: TEXT") is on by default.
+  // Printing to standard output ("log: TEXT", "warning: TEXT", "error: TEXT", "debug: TEXT")
+  // is on by default.
   static void setPrint(bool on);
   // Adds a sink; returns an id for removeSink.
   static int addSink(Sink sink);

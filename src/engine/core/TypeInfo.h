@@ -42,6 +42,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -171,6 +172,11 @@ template <class E, size_t N>
 struct IsVector<std::array<E, N>> : std::true_type {
   using Element = E;
 };
+// First-in first-out queues (pools) read like lists; the game fills them, nobody types them in.
+template <class E, class A>
+struct IsVector<std::deque<E, A>> : std::true_type {
+  using Element = E;
+};
 }  // namespace detail
 
 // A leaf, a described record, or a list of those.
@@ -271,6 +277,9 @@ struct TypeInfo {
   std::function<Component*(const Component&)> copy;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // The type (or a class between it and Component) has its own onFixedStep: only such
+  // components are visited in fixed steps, which run many times a frame.
+  bool fixedStep = true;
 
   const FieldInfo* findField(std::string_view n) const;
   // The first method of that name (with overloads: the first described).
@@ -306,6 +315,8 @@ TypeInfo* TypeInfo::make(const char* name, const TypeInfo* base) {
   if constexpr (std::is_base_of_v<Component, T>) {
     t->kind = TypeKind::Component;
     if (!t->base) t->base = &componentRootType();
+    if constexpr (requires { &T::onFixedStep; })
+      t->fixedStep = !std::is_same_v<decltype(&T::onFixedStep), void (Component::*)()>;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) t->create = [] { return new T(); };
     if constexpr (std::is_copy_constructible_v<T> && !std::is_abstract_v<T>)
       t->copy = [](const Component& c) { return new T(static_cast<const T&>(c)); };

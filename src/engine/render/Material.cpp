@@ -122,3 +122,14 @@ bool Material::isKeywordEnabled(std::string_view k) const {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::string describeMaterial(const Material* m) {
+  if (!m) return "none";
+  std::string s = (m->name.empty() ? std::string("(unnamed)") : m->name) + " [" + m->shader() + "]";
+  for (const auto& [name, c] : m->colors()) s += " " + name + "=" + toString(c);
+  return s;
+}
+
+}  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Resources.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -100,6 +101,27 @@ class Material : public Asset {
   std::vector<std::pair<std::string, std::shared_ptr<Texture>>> textures_;
   std::vector<std::string> keywords_;
   std::uint64_t revision_ = 1;
+};
+
+// The console's form of a material: its name, its shader and its colours, for example
+// "Boss Face (Instance) [Standard] _Color=RGBA(0.424, 0.424, 0.424, 1)"; "none" for no material.
+std::string describeMaterial(const Material* m);
+
+// Material-valued fields read on the console with their colours; set by a registered name.
+template <>
+struct FieldTraits<std::shared_ptr<Material>> {
+  static constexpr bool supported = true;
+  static std::string format(const std::shared_ptr<Material>& m) { return describeMaterial(m.get()); }
+  static bool parse(std::shared_ptr<Material>& m, std::string_view text) {
+    if (text == "null" || text == "none" || text.empty()) {
+      m.reset();
+      return true;
+    }
+    auto found = std::dynamic_pointer_cast<Material>(loadAssetText(text));
+    if (!found) return false;
+    m = std::move(found);
+    return true;
+  }
 };
 
 }  // namespace engine

@@ -10,9 +10,21 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/core/Console.h"
 #include "engine/core/ListUtil.h"
 
 namespace engine {
+
+namespace {
+// `sky` prints the scene's sky material: what the game cameras that clear to the sky draw.
+[[maybe_unused]] const bool consoleCommands = [] {
+  Console::addCommand("sky", "", [](Console& con, const std::vector<std::string>&, std::string&) {
+    con.print("sky = " + describeMaterial(con.world().service<RenderService>().settings.skybox.get()));
+    return true;
+  });
+  return true;
+}();
+}  // namespace
 
 RenderService::RenderService(World& world) : world_(world) {
   hook_ = world_.addHook(Phase::Render, [this] { stepEffects(world_.time().frameDelta); });
