@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/ChaseLinks.h"
 #include "game/EnemyPool.h"
 #include "game/NewGameManager.h"

@@ -6,11 +6,14 @@
 // won 2 s later.
 #include <memory>
 
-#include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
-#include "engine/render/ParticleSystem.h"
 #include "engine/ui/Slider.h"
+
+namespace engine {
+class AnimController;
+class ParticleSystem;
+}  // namespace engine
 
 class BossMgr : public engine::Component {
   BR_COMPONENT(BossMgr)

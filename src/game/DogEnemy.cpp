@@ -1,5 +1,7 @@
 #include "game/DogEnemy.h"
 
+#include "engine/anim/AnimController.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/ChaseLinks.h"
 #include "game/NewGameManager.h"
 
@@ -19,17 +21,21 @@ void DogEnemy::onCreate() {
 
 void DogEnemy::onFixedStep() {
   const float dt = world().time().delta();
-  transform().translate(engine::Vector3::forward() * (Speed * dt));
-  if (RemoveWhenFarBehind() || !Player) return;
-  engine::Vector3 at = transform().position();
-  if (engine::Vector3::distance(at, Player->transform().position()) >= kHomingDistance) return;
-  if (at.z == kAttackZ && at.x == kAttackX) {
-    if (ani) ani->setBool("Atk", true);
+  engine::Transform& t = transform();
+  // One read and one write of the world position a step: there are hundreds of these.
+  engine::Vector3 at = t.position() + t.rotation() * engine::Vector3{0.0f, 0.0f, Speed * dt};
+  if (Player && health > 0.0f && engine::Vector3::distance(at, Player->transform().position()) < kHomingDistance &&
+      !(at.z == kAttackZ && at.x == kAttackX)) {
+    if (!jumpstate) Speed = 0.0f;
+    at = engine::Vector3::moveTowards(at, {kAttackX, at.y, kAttackZ}, dt);
+    t.setPosition(at);
     return;
   }
-  if (health <= 0.0f) return;
-  if (!jumpstate) Speed = 0.0f;
-  transform().setPosition(engine::Vector3::moveTowards(at, {kAttackX, at.y, kAttackZ}, dt));
+  t.setPosition(at);
+  if (RemoveWhenFarBehind() || !Player) return;
+  // At the attack point (exactly: homing in lands on it) the leap starts.
+  if (at.z == kAttackZ && at.x == kAttackX && engine::Vector3::distance(at, Player->transform().position()) < kHomingDistance)
+    if (ani) ani->setBool("Atk", true);
 }
 
 void DogEnemy::AttakJump() {

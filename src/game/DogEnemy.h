@@ -1,9 +1,12 @@
 #pragma once
 // The running dog: runs ahead along its own forward axis, homes in on the attack point once
 // within 15 m of the player, and leaps at the player through its attack animation's events.
-#include "engine/anim/AnimController.h"
-#include "engine/render/ParticleSystem.h"
 #include "game/Enemy.h"
+
+namespace engine {
+class AnimController;
+class ParticleSystem;
+}  // namespace engine
 
 class DogEnemy : public Enemy {
   BR_COMPONENT(DogEnemy)

@@ -1,6 +1,8 @@
 #include "game/FlyEnemy.h"
 
+#include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/ChaseLinks.h"
 #include "game/EnemyPool.h"
 #include "game/NewGameManager.h"
@@ -19,19 +21,22 @@ void FlyEnemy::onCreate() {
 
 void FlyEnemy::onFixedStep() {
   const float dt = world().time().delta();
-  const bool hasPlayer = Player;
+  engine::Transform& t = transform();
+  engine::Vector3 at = t.position();
+  const engine::Vector3 player = Player ? Player->transform().position() : engine::Vector3{};
   // Every step's distance, on the debug channel: it floods a player's console otherwise.
-  if (hasPlayer && engine::Log::debugEnabled())
-    engine::Log::debug(engine::formatFloat(engine::Vector3::distance(transform().position(), Player->transform().position())));
-  transform().translate(engine::Vector3::forward() * (Speed * dt));
-  if (RemoveWhenFarBehind() || !hasPlayer) return;
-  engine::Vector3 at = transform().position();
-  if (engine::Vector3::distance(at, Player->transform().position()) >= kHomingDistance) return;
-  if (health > 0.0f) Speed = 0.0f;
+  if (Player && engine::Log::debugEnabled()) engine::Log::debug(engine::formatFloat(engine::Vector3::distance(at, player)));
+  at += t.rotation() * engine::Vector3{0.0f, 0.0f, Speed * dt};
   const engine::Vector3 point{kAttackX, kFlyerAttackY, kAttackZ};
-  at = engine::Vector3::moveTowards(at, point, dt);
-  transform().setPosition(at);
-  if (at == point && ani) ani->setBool("Atk", true);
+  const bool homing = Player && engine::Vector3::distance(at, player) < kHomingDistance;
+  if (homing) {
+    if (health > 0.0f) Speed = 0.0f;
+    at = engine::Vector3::moveTowards(at, point, dt);
+  }
+  // One write of the world position a step: there are hundreds of these.
+  t.setPosition(at);
+  if (homing && at == point && ani) ani->setBool("Atk", true);
+  if (!homing) RemoveWhenFarBehind();
 }
 
 void FlyEnemy::AttackPlayer() { StrikePlayer(Player, Damage); }

@@ -2,9 +2,12 @@
 // The flying creature: flies ahead along its own forward axis, homes in on the point in front
 // of the player's head once within 15 m, strikes through its attack animation and goes back
 // to the pool when its attack (or its death) animation is over.
-#include "engine/anim/AnimController.h"
-#include "engine/render/ParticleSystem.h"
 #include "game/Enemy.h"
+
+namespace engine {
+class AnimController;
+class ParticleSystem;
+}  // namespace engine
 
 class FlyEnemy : public Enemy {
   BR_COMPONENT(FlyEnemy)

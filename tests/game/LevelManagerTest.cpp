@@ -105,7 +105,9 @@ TEST_P(LevelTable, StoredLevelSetsUpTheBossAndTheSpawns) {
   EXPECT_EQ(l.gm->FlyMax, row.flyMax);
   ASSERT_FALSE(log.lines().empty());
   std::vector<std::string> lines;
-  for (auto& line : log.lines()) lines.push_back(line.text);
+  // The stand-in boss warns about the scene parts it lacks; the level's own lines are info lines.
+  for (auto& line : log.lines())
+    if (line.level == engine::LogLevel::Info) lines.push_back(line.text);
   std::vector<std::string> want{"当前关卡" + std::to_string(row.level)};
   if (row.line) want.push_back(row.line);
   EXPECT_EQ(lines, want);

@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/PostProcessVolume.h"
 #include "engine/render/RenderService.h"
 #include "engine/render/Renderer.h"

@@ -214,6 +214,10 @@ void World::destroyComponentNow(Component& c) {
   cancelInvokes(c, {});
   auto it = std::find(components_.begin(), components_.end(), &c);
   if (it != components_.end()) *it = nullptr;
+  if (c.typeInfo().fixedStep) {
+    auto f = std::find(fixedComponents_.begin(), fixedComponents_.end(), &c);
+    if (f != fixedComponents_.end()) *f = nullptr;
+  }
 }
 
 void World::destroyNow(Node& node) {
@@ -265,6 +269,7 @@ void World::flushDestroyed() {
   }
   std::erase_if(nodes_, [](const std::unique_ptr<Node>& n) { return n->destroyed_; });
   std::erase(components_, nullptr);
+  std::erase(fixedComponents_, nullptr);
 }
 
 void World::clear() {
@@ -371,6 +376,7 @@ void World::flushBuildQueue() {
 
 void World::registerComponent(Component* c) {
   components_.push_back(c);
+  if (c->typeInfo().fixedStep) fixedComponents_.push_back(c);
   if (buildDepth_ > 0) {
     buildQueue_.push_back(c);
     return;
@@ -685,7 +691,7 @@ void World::frame(float dt) {
   int steps = 0;
   while (fixedAccumulator_ >= Time::kFixedStep - 1e-6f && steps < Time::kMaxFixedStepsPerFrame) {
     time_.inFixedStep = true;
-    frameList_.assign(components_.begin(), components_.end());
+    frameList_.assign(fixedComponents_.begin(), fixedComponents_.end());
     for (Component* c : frameList_)
       if (c && !c->removed_ && c->isActiveAndEnabled() && c->created_) guarded(*c, "onFixedStep", [&] { c->onFixedStep(); });
     runHooks(Phase::PhysicsStep);

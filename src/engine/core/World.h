@@ -232,6 +232,7 @@ class World {
   std::vector<std::unique_ptr<Node>> nodes_;
   std::vector<Node*> sceneRoots_, persistentRoots_, templateRoots_;
   std::vector<Component*> components_;  // creation order; removed ones become nullptr until compacted
+  std::vector<Component*> fixedComponents_;  // those with an onFixedStep of their own, in creation order
   std::vector<Component*> frameList_;   // reused each frame
   std::vector<Node*> pendingNodeDestroy_;
   std::vector<Component*> pendingComponentDestroy_;

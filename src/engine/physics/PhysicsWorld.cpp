@@ -838,7 +838,12 @@ void Impl::syncTransforms() {
         b.rigid->setInterpolationWorldTransform(w);
         b.rigid->activate(true);
       }
+      // A kinematic body that code moves steadily (a pursuer homing in) gets a leaf stretched
+      // ahead of it, so the broadphase re-sorts it now and then instead of every step: crowds of
+      // them overlap, and each re-sort visits every leaf it overlaps.
+      broadphase.m_prediction = b.kinematic ? 2.0f : 0.0f;
       dyn.updateSingleAabb(b.rigid.get());
+      broadphase.m_prediction = 0.0f;
       b.lastPos = p;
       b.lastRot = r;
     }
