@@ -35,7 +35,11 @@ void place(const engine::Ref<engine::Node>& segment, const engine::Vector3& at) 
 void slide(const engine::Ref<engine::Node>& segment, const engine::Vector3& target, float speed) {
   if (!segment) return;
   engine::Transform& t = segment->transform();
-  t.setPosition(engine::Vector3::moveTowards(t.position(), target, speed));
+  engine::Vector3 at = t.position();
+  // Adding 0.2 to a float near 100 rounds the same way every time: 300 steps fall almost a
+  // millimetre short and the turn would come a step late. The last step takes that slack.
+  float left = engine::Vector3::distance(at, target);
+  t.setPosition(left <= speed * 1.01f ? target : engine::Vector3::moveTowards(at, target, speed));
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "content/actors/Dog.h"
 #include "content/actors/Flyer.h"
 #include "engine/anim/AnimController.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/BossMgr.h"
 #include "game/DamageTrain.h"

@@ -51,13 +51,17 @@ std::shared_ptr<AnimClip> attackClip() {
   return c;
 }
 
+// Folds its wings and tumbles down; once it has fallen it goes back to the pool like one that
+// has struck.
 std::shared_ptr<AnimClip> deathClip() {
-  return makeClip("Flyer Death", 1.0f, false, 20, [](PoseSample& s, float p) {
+  auto c = makeClip("Flyer Death", kFlyerDeathLength, false, 20, [](PoseSample& s, float p) {
     float fold = rise(p, 0.0f, 0.4f);
     flap(s, p * 2.0f, 0.4f * (1.0f - fold), fold);
     s.turn("Body", roll(200.0f * rise(p, 0.1f, 1.0f)) * pitch(30.0f * fold));
     s.place("Body", {0, -0.6f * rise(p, 0.1f, 1.0f), 0});
   });
+  c->addEvent(kFlyerDeathLength * 0.95f, "PutHide");
+  return c;
 }
 
 std::shared_ptr<AnimClip> flinchClip() {

@@ -10,6 +10,8 @@ namespace content {
 constexpr float kFlyerStrikeTime = 0.5f;
 constexpr float kFlyerHideTime = 1.15f;
 constexpr float kFlyerAttackLength = 1.2f;
+// The death clip raises PutHide too, near its end: dead flyers go back to the pool.
+constexpr float kFlyerDeathLength = 1.0f;
 
 engine::GraphRef flyerGraph();
 // Builds into `into` (a new root "FlyEnemy" when null): a body about 0.6 m long with a 1.5 m wing
