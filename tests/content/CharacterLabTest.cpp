@@ -433,12 +433,12 @@ TEST_F(GamePlayer, FacesTheBossAndItsOwnShotsPassThroughIt) {
   EXPECT_NE(c->handDirectionObject, nullptr);
   for (const auto& part : c->BodyParts) EXPECT_NE(part, nullptr);
   EXPECT_NE(c->BodyObjects.TopBody, nullptr);
-  // Facing the oncoming boss (-z).
-  EXPECT_LT(player->transform().forward().z, -0.99f);
+  // Facing the oncoming boss (+z: the chase runs along -z towards the player).
+  EXPECT_GT(player->transform().forward().z, 0.99f);
   // A shot from behind the character through its body, on the standard mask, does not stop at it.
   engine::RaycastHit hit;
-  const engine::Vector3 from = player->transform().position() + engine::Vector3{0, 1.2f, 3};
-  if (PhysicsQueries::Raycast(world, from, engine::Vector3::back(), hit, 20.0f, Helper::LayerMask())) {
+  const engine::Vector3 from = player->transform().position() + engine::Vector3{0, 1.2f, -3};
+  if (PhysicsQueries::Raycast(world, from, engine::Vector3::forward(), hit, 20.0f, Helper::LayerMask())) {
     EXPECT_FALSE(hit.collider->node().transform().isChildOf(player->transform())) << hit.collider->node().path();
   }
 }

@@ -49,10 +49,11 @@ TEST_F(GameScenePhysics, TheBodyIsTheOneColliderOfTheBossAndAShotAtItPays) {
   EXPECT_EQ(world.store().getInt("Coin"), 5);
 }
 
-TEST_F(GameScenePhysics, PursuersPassThroughOneAnother) {
+TEST_F(GameScenePhysics, PursuersPassThroughOneAnotherAndThroughThePlayer) {
   load(1);
   int enemy = engine::layers::nameToLayer("Enemy");
   EXPECT_FALSE(engine::physics().layersCollide(enemy, enemy));
+  EXPECT_FALSE(engine::physics().layersCollide(enemy, engine::layers::nameToLayer("Character")));
   EXPECT_TRUE(engine::physics().layersCollide(enemy, engine::layers::nameToLayer("Ground")));
 }
 

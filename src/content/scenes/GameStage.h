@@ -33,7 +33,8 @@ struct Stage {
 
 Stage buildStage(engine::World& w);
 
-// Pursuers pass through one another in the layer matrix (GamePhysics.cpp).
+// Pursuers pass through one another and through the player's character in the layer matrix
+// (GamePhysics.cpp).
 void separateEnemies(engine::World& w);
 
 // The landscape: segment sets, scenery and skies (GameTrack.cpp).

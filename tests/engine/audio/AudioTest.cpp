@@ -294,6 +294,9 @@ TEST_F(AudioTest, MixingOnAnotherThreadWhileSoundsComeAndGo) {
       blocks.fetch_add(1);
     }
   });
+  // The device thread is mixing before the main thread starts: otherwise a quick main loop
+  // may finish before the thread has run at all.
+  while (blocks.load() == 0) std::this_thread::yield();
   for (int f = 0; f < 120; ++f) {
     AudioSource* s = source(level(0.05f), false, "Blip");
     s->play();
