@@ -228,10 +228,11 @@ TEST_P(DogBounds, AZeroBoundIsAnErrorAndNoPositiveUpperBoundEndsTheRoutine) {
   begin(c);
   seconds(6.0f);
   EXPECT_EQ(countOf("取值错误"), 1);
-  if (GetParam().spawns)
+  if (GetParam().spawns) {
     EXPECT_GE(c.enemies->children().size(), 1u);
-  else
+  } else {
     EXPECT_EQ(c.enemies->children().size(), 0u);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Bounds, DogBounds,
                          ::testing::Values(BoundsRow{0, 0, false}, BoundsRow{-2, 0, false}, BoundsRow{0, -1, false},

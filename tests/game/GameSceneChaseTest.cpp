@@ -76,8 +76,11 @@ TEST_F(GameSceneChase, TheFaceFlashesOnItsOwnMaterial) {
   ASSERT_EQ(sharing.size(), 1u);
   boss->AppDamage(5);
   EXPECT_EQ(sharing[0]->sharedMaterial()->color(), BossMgr::kFaceHit);
-  for (auto* r : world.findObjectsOfType<engine::Renderer>(true))
-    if (r != sharing[0] && r->sharedMaterial()) EXPECT_NE(r->sharedMaterial()->color(), BossMgr::kFaceHit);
+  for (auto* r : world.findObjectsOfType<engine::Renderer>(true)) {
+    if (r != sharing[0] && r->sharedMaterial()) {
+      EXPECT_NE(r->sharedMaterial()->color(), BossMgr::kFaceHit);
+    }
+  }
 }
 
 TEST_F(GameSceneChase, AFirstLevelPlayerWhoDoesNothingIsNotStruckByTheBossWithinThirtySeconds) {
