@@ -43,9 +43,10 @@ TEST_F(RigInScene, TheCharactersRigIsTheGameCameraBehindItFacingTheBoss) {
   EXPECT_EQ(c->thisCamera.get(), &rig->node());
   const Vector3 player = c->transform().position();
   const Vector3 cam = main->transform().position();
-  // Behind: the character faces -z, the camera stands on its +z side and looks along -z.
-  EXPECT_GT(cam.z, player.z + 2);
-  EXPECT_LT(main->transform().forward().z, -0.9f);
+  // Behind: the character faces +z (the boss comes along -z), the camera stands on its -z side
+  // and looks along +z.
+  EXPECT_LT(cam.z, player.z - 2);
+  EXPECT_GT(main->transform().forward().z, 0.9f);
   EXPECT_TRUE(main->canSee(c->BodyObjects.Head->transform().position()));
   EXPECT_TRUE(main->canSee(world.find("Boss")->transform().position() + Vector3{0, 4, 0}));
 }

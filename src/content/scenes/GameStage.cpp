@@ -1,6 +1,8 @@
 #include "content/scenes/GameStage.h"
 
+#include "camera/CameraController.h"
 #include "character/Controller.h"
+#include "content/actors/CameraRig.h"
 #include "content/actors/Boss.h"
 #include "content/actors/Footsteps.h"
 #include "content/actors/Player.h"
@@ -85,17 +87,6 @@ Stage buildStage(engine::World& w) {
 
   separateEnemies(w);
 
-  // Behind the player, looking back along the road at what chases it.
-  Node* camera = w.createNode("Main Camera");
-  camera->setTag("MainCamera");
-  camera->transform().setPosition(kPlayerSpot + Vector3{0, 3.4f, -6.5f});
-  camera->transform().lookAt(kPlayerSpot + Vector3{0, 2.6f, 24.0f});
-  auto* cam = camera->add<engine::Camera>();
-  cam->clearFlags = engine::ClearFlags::Skybox;
-  cam->backgroundColor = look.haze;
-  cam->fieldOfView = 60.0f;
-  cam->farClipPlane = 600.0f;
-
   Node* sun = w.createNode("Sun");
   sun->transform().setEulerAngles({42.0f, -35.0f, 0.0f});
   auto* light = sun->add<engine::Light>();
@@ -112,7 +103,13 @@ Stage buildStage(engine::World& w) {
 
   s.road = buildTrack(w);
   // Facing the oncoming boss (+z), with the camera behind, so the boss is in view from the start.
-  Brantwell::QFX::Scripts::Controller* character = buildPlayer(w, kPlayerSpot, 0.0f, camera);
+  Brantwell::QFX::Scripts::Controller* character = buildPlayer(w, kPlayerSpot, 0.0f);
+  Brantwell::QFX::Scripts::CameraController* rig = buildCameraRig(w, *character, look.haze);
+  // The game camera draws the level's sky, out to the far scenery.
+  if (auto* cam = rig->node().get<engine::Camera>()) {
+    cam->clearFlags = engine::ClearFlags::Skybox;
+    cam->farClipPlane = 600.0f;
+  }
   s.player = &character->node();
   s.inventory = character->inventoryManager;
   s.boss = boss(w, s.player);
