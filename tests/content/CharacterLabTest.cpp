@@ -364,6 +364,25 @@ TEST_F(CharacterLab, EverySecondTheCharacterLooksForTheNavigationMeshUnderIt) {
   EXPECT_EQ(c->currentNavMeshArea, -1);
 }
 
+TEST_F(CharacterLab, EnablingAgainStartsThePosturesOver) {
+  EXPECT_FALSE(c->firstSceneStart);
+  c->Crouch(true, "click");
+  c->ActivateSprint();
+  ASSERT_TRUE(c->isCrouch);
+  c->setEnabled(false);
+  c->setEnabled(true);
+  EXPECT_FALSE(c->isCrouch);
+  EXPECT_FALSE(c->isSprint);
+  EXPECT_FALSE(c->isJump);
+  EXPECT_EQ(c->MoveVector, Vector3::zero());
+  // The once-only steps stay done: one obstacle, one capsule.
+  EXPECT_EQ(c->node().getAll<engine::NavObstacle>().size(), 1u);
+  EXPECT_EQ(c->node().getAll<engine::CharacterMover>().size(), 1u);
+  hold(Key::W, true);
+  frames(60);
+  EXPECT_TRUE(anim->getBool("Move"));
+}
+
 TEST_F(CharacterLab, SprintSpeedBuildsUpAndDriftsInTheAir) {
   hold(Key::LeftShift, true);
   hold(Key::W, true);
