@@ -97,7 +97,7 @@ struct Level {
         if (i == 10 && j == 10) movingBox = b;
       }
     // The moving box stands in the middle of one tile, clear of its neighbours' borders.
-    movingBox->transform().setPosition({5.33f, 0.5f, 5.33f});
+    movingBox->transform().setPosition({4.0f, 0.5f, 4.0f});
     movingBox->get<BoxCollider>()->size = {1, 1, 1};
     surface = world.createNode("Navigation")->add<NavSurface>();
     std::uniform_real_distribution<float> across(-98, 98);
@@ -185,7 +185,7 @@ void BM_RebuildOneTile(benchmark::State& state) {
   int tiles = 0;
   for (auto _ : state) {
     flip = !flip;
-    l.movingBox->transform().setPosition({flip ? 5.8f : 5.33f, 0.5f, 5.33f});
+    l.movingBox->transform().setPosition({flip ? 4.4f : 4.0f, 0.5f, 4.0f});
     l.surface->rebuild();
     l.nav().finishBuilds();
     backgroundMs += l.surface->lastBuildMilliseconds();

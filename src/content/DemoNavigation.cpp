@@ -199,7 +199,7 @@ engine::NavAgent* walker(engine::World& w, const std::string& name, const engine
   obstacle->carving = true;
   auto* slider = crate->add<DemoNavSlider>();
   slider->from = {12.4f, 0.5f, 4.5f};
-  slider->to = {14.4f, 0.5f, 4.5f};
+  slider->to = {13.9f, 0.5f, 4.5f};
 
   walker(w, "Nav Walker 1", {8.5f, 0, -5}, {11.5f, 1, 0.5f}, {0.9f, 0.3f, 0.25f, 1}, corner);
   walker(w, "Nav Walker 2", {10.5f, 1, -0.5f}, {12.5f, 0, 6.5f}, {0.25f, 0.55f, 0.95f, 1}, corner);

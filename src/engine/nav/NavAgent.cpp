@@ -52,7 +52,22 @@ BR_DESCRIBE(NavAgent) {
 
 NavService* NavAgent::service() const { return world().findService<NavService>(); }
 
-void NavAgent::onEnable() { world().service<NavService>().add(this); }
+void NavAgent::onEnable() {
+  NavService& svc = world().service<NavService>();
+  svc.add(this);
+  // Onto a mesh that already exists at once, as a copy spawned into a level expects; meshes
+  // not built yet are built when first asked (isOnNavMesh, a destination) or at the next step.
+  svc.placeAgent(*this, transform().position() - Vector3::up() * baseOffset);
+}
+
+void NavAgent::ensurePlaced() const {
+  if (rt_.surface || rt_.holdingLink || !rt_.registered) return;
+  if (NavService* svc = service()) {
+    auto& self = const_cast<NavAgent&>(*this);
+    svc->ensureBuilt();
+    svc->placeAgent(self, transform().position() - Vector3::up() * baseOffset);
+  }
+}
 void NavAgent::onDisable() {
   if (NavService* s = service()) s->remove(this);
 }
@@ -112,6 +127,7 @@ bool NavAgent::setDestination(const Vector3& target) {
   rt_.arrived = false;
   rt_.targetFailed = false;
   rt_.distanceFrame = -1;
+  ensurePlaced();
   NavService* svc = service();
   if (!svc || !crowdAgent(rt_)) {
     // Not on a mesh yet (or crossing a link by code): asked for once it is.
@@ -156,7 +172,10 @@ bool NavAgent::warp(const Vector3& position) {
   return svc->placeAgent(*this, position);
 }
 
-bool NavAgent::isOnNavMesh() const { return rt_.surface && (rt_.holdingLink || crowdAgent(rt_)); }
+bool NavAgent::isOnNavMesh() const {
+  ensurePlaced();
+  return rt_.surface && (rt_.holdingLink || crowdAgent(rt_));
+}
 
 bool NavAgent::pathPending() const {
   if (rt_.requestPending) return true;
@@ -377,8 +396,10 @@ void NavService::stepAgents(float dt) {
       }
       continue;
     }
-    if (a.updatePosition && rt.wroteNode && (a.transform().position() - rt.lastWritten).sqrMagnitude() > 1e-6f) {
-      // Someone else moved the node: the agent goes there, keeping its destination.
+    bool moved = a.updatePosition && rt.wroteNode && (a.transform().position() - rt.lastWritten).sqrMagnitude() > 1e-6f;
+    if (moved || rt.surface->agentTypeID != a.agentTypeID) {
+      // Someone else moved the node (or gave the agent another type): the agent goes there,
+      // keeping its destination.
       unplace(a);
       rt.requestPending = rt.hasDestination;
       if (!placeAgent(a, nodeAt)) continue;

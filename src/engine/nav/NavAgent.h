@@ -44,6 +44,7 @@ class NavAgent : public Component {
   // Moves the agent to a point on the mesh at once (nearest within its search extent).
   bool warp(const Vector3& position);
 
+  // An agent not on a mesh yet tries to get onto one here (building meshes not yet built).
   bool isOnNavMesh() const;
   bool hasPath() const;
   bool pathPending() const;
@@ -103,6 +104,7 @@ class NavAgent : public Component {
 
  private:
   NavService* service() const;
+  void ensurePlaced() const;
   Runtime rt_;
 };
 

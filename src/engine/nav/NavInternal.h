@@ -47,7 +47,7 @@ inline Vector3 fromDt(const float* p) { return {p[0], p[1], p[2]}; }
 // Grid and voxel settings of a mesh.
 struct BuildConfig {
   float cs = 0.2f, ch = 0.1f;
-  int tileSize = 64;
+  int tileSize = 48;
   int walkableHeight = 20, walkableClimb = 4, walkableRadius = 3;  // voxels
   float walkableSlope = 45.0f;
   NavAgentType agent;

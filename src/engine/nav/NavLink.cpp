@@ -41,6 +41,14 @@ void NavService::refreshLinks() {
       st_->relinkPoints.push_back(rt.builtStart);
       st_->relinkPoints.push_back(rt.builtEnd);
     }
+    for (NavSurface* s : surfaces_)
+      if (const SurfaceState* st = s->state(); st && st->mesh && s->agentTypeID == l->agentTypeID &&
+                                               !rt.warnedLong && std::hypot(we.x - ws.x, we.z - ws.z) > st->mesh->cfg.tileWorld()) {
+        // Detour joins a link's end only to the tiles around its start.
+        Log::warning("navigation link " + l->node().path() + " is longer than a tile (" +
+                     formatFloat(st->mesh->cfg.tileWorld()) + " m); agents may not find its far end");
+        rt.warnedLong = true;
+      }
     rt.builtStart = ws;
     rt.builtEnd = we;
     rt.builtBidirectional = l->bidirectional;

@@ -35,6 +35,7 @@ class NavLink : public Component {
     Vector3 builtStart, builtEnd;
     bool builtBidirectional = true, builtActivated = true;
     int builtArea = -1;
+    bool warnedLong = false;
   };
   Runtime& runtime() { return rt_; }
 

@@ -39,7 +39,7 @@ class NavSurface : public Component {
   int defaultArea = navarea::kWalkable;
   // Voxel size in metres (0: a third of the agent radius); tile size in voxels.
   float voxelSize = 0.0f;
-  int tileSize = 64;
+  int tileSize = 48;
 
   // Builds the whole mesh now, in this frame.
   void build();

@@ -181,6 +181,19 @@ TEST_F(Agents, ADestinationSetBeforeTheAgentStandsOnAMeshIsKept) {
   EXPECT_TRUE(runUntil([&] { return flatDistance(a->transform().position(), {8, 0, -6}) < 0.1f; }));
 }
 
+TEST_F(Agents, AnAgentStandsOnTheMeshFromTheStart) {
+  // Before any frame: asking builds the mesh and puts the agent on it, snapped to the floor.
+  NavAgent* a = agent("Ready", {-8, 0.5f, -6});
+  a->baseOffset = 0.9f;
+  EXPECT_TRUE(a->isOnNavMesh());
+  EXPECT_NEAR(a->transform().position().y, 0.9f, 0.15f);
+  // Once a mesh exists, a new agent is on it as it is enabled.
+  NavAgent* b = agent("Spawned", {8, 0, -6});
+  EXPECT_TRUE(b->runtime().surface != nullptr);
+  EXPECT_TRUE(b->setDestination({8, 0, 6}));
+  EXPECT_FALSE(b->runtime().requestPending);
+}
+
 TEST_F(Agents, AnAgentFarFromAnyMeshSaysSoOnce) {
   NavAgent* a = agent("Lost", {50, 0, 50});
   frames(5);
@@ -190,6 +203,49 @@ TEST_F(Agents, AnAgentFarFromAnyMeshSaysSoOnce) {
   EXPECT_TRUE(a->warp({-8, 0, -6}));
   EXPECT_TRUE(a->isOnNavMesh());
   EXPECT_NEAR(a->transform().position().x, -8, 0.05f);
+}
+
+}  // namespace
+}  // namespace navtest
+
+namespace navtest {
+namespace {
+
+// A wall across z = 0 with a 0.8 m gap at x = 0: too narrow for the default agent, not for a
+// small one, whose surface is built for its own size.
+class AgentTypes : public NavTest {
+ protected:
+  void SetUp() override {
+    floor(24, 24);
+    box("West", {-5.4f, 1, 0}, {10, 2, 0.4f});
+    box("East", {5.4f, 1, 0}, {10, 2, 0.4f});
+    small = nav().addAgentType({"Small", 0.25f, 1.0f, 0.3f, 45});
+    surface();
+    surface()->agentTypeID = small;
+  }
+  int small = -1;
+};
+
+TEST_F(AgentTypes, EachTypeWalksItsOwnMesh) {
+  ASSERT_EQ(small, 1);
+  EXPECT_EQ(nav().agentType(small)->name, "Small");
+  EXPECT_EQ(nav().agentType(7), nullptr);
+  NavPath path;
+  ASSERT_TRUE(nav().calculatePath({0, 0, -4}, {0, 0, 4}, navarea::kAllAreas, path, small));
+  EXPECT_EQ(path.status, NavPathStatus::Complete);
+  EXPECT_NEAR(path.length(), 8, 0.2f);
+  ASSERT_TRUE(nav().calculatePath({0, 0, -4}, {0, 0, 4}, navarea::kAllAreas, path, 0));
+  EXPECT_GT(path.length(), 20);
+  // An agent given the small type after it was made moves to the small mesh and goes through.
+  NavAgent* a = agent("Mouse", {0, 0, -4}, 0.25f);
+  a->agentTypeID = small;
+  frames(1);
+  ASSERT_TRUE(a->isOnNavMesh());
+  EXPECT_EQ(a->runtime().surface->agentTypeID, small);
+  a->setDestination({0, 0, 4});
+  int frame = 0;
+  ASSERT_TRUE(runUntil([&] { return ++frame, flatDistance(a->transform().position(), {0, 0, 4}) < 0.1f; }));
+  EXPECT_LT(frame, 5 * 60);
 }
 
 }  // namespace

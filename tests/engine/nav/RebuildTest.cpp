@@ -1,5 +1,7 @@
 // Rebuilding at run time: only changed tiles, in the background, at most one start a frame,
 // the old mesh answering meanwhile, and agents that keep walking through it all.
+#include <DetourNavMesh.h>
+
 #include "NavFixture.h"
 
 using namespace engine;
@@ -136,12 +138,14 @@ TEST_F(Rebuild, NewVoxelSettingsRebuildAFreshMesh) {
   frames(1);
   a->setDestination({20, 0, 0});
   frames(20);
-  int polygons = surf->polygonCount();
+  EXPECT_FLOAT_EQ(surf->detourMesh()->getParams()->tileWidth, 8.0f);
   surf->voxelSize = 0.25f;
-  surf->tileSize = 32;
+  surf->tileSize = 40;
   surf->rebuild();
   nav().finishBuilds();
-  EXPECT_NE(surf->polygonCount(), polygons);
+  // A new mesh on a grid of 10 m tiles.
+  ASSERT_NE(surf->detourMesh(), nullptr);
+  EXPECT_FLOAT_EQ(surf->detourMesh()->getParams()->tileWidth, 10.0f);
   EXPECT_TRUE(runUntil([&] { return flatDistance(a->transform().position(), {20, 0, 0}) < 0.2f; }));
 }
 
