@@ -326,6 +326,7 @@ void CameraController::GetMouseAxis() {
       mouseX += (invertX ? -d.x : d.x) * currentSensitivityX / 20;
       if (!topDown) mouseY -= (invertY ? -d.y : d.y) * currentSensitivityY / 20;
     }
+    // (The HUD's camera stick is hidden here, with the UI manager.)
   }
   mouseX += TPmouseDelta.x;
   if (!topDown) mouseY -= TPmouseDelta.y;
@@ -434,6 +435,7 @@ bool CameraController::EmulatingTopDown() const {
 
 BR_DESCRIBE(CameraController) {
   using C = CameraController;
+  d.field("CameraOffset", &C::CameraOffset);
   d.field("Controller", &C::Controller);
   d.field("Mouse_Fixed", &C::Mouse_Fixed);
   d.field("CameraPosition", &C::CameraPosition);
@@ -462,6 +464,7 @@ BR_DESCRIBE(CameraController) {
   d.field("bodyLookAtPosition", &C::bodyLookAtPosition);
   d.field("mouseDelta", &C::mouseDelta);
   d.field("TPmouseDelta", &C::TPmouseDelta);
+  d.field("currentCrosshairPositions", &C::currentCrosshairPositions);
   d.field("GamePadAxis", &C::GamePadAxis);
   d.field("LastGamepadAxis", &C::LastGamepadAxis);
   d.field("desiredRotation", &C::desiredRotation);
@@ -499,6 +502,7 @@ BR_DESCRIBE(CameraController) {
   d.field("fpWalkCurve", &C::fpWalkCurve);
   d.field("fpRunCurve", &C::fpRunCurve);
   d.field("fpCrouchCurve", &C::fpCrouchCurve);
+  d.field("currentBobbingValues", &C::currentBobbingValues);
   d.field("touchId", &C::touchId);
   d.method("InitializeParameters", &C::InitializeParameters);
   d.method("Reset", &C::Reset);

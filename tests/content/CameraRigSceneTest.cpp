@@ -93,6 +93,7 @@ TEST(RigThroughTheConsole, WallAvoidanceAndWalkingBobInCharacterLab) {
       "scene CharacterLab\n"
       "key W down\nframes 420\nkey W up\nframes 60\n"
       "get " + rig + "desiredDistance\n"
+      "get " + rig + "CameraOffset.normDistance\n"
       "mouse delta 360 0\nframes 60\n"
       "get " + rig + "desiredDistance\n"
       "mouse delta 360 0\nframes 60\n"
@@ -113,6 +114,7 @@ TEST(RigThroughTheConsole, WallAvoidanceAndWalkingBobInCharacterLab) {
   EXPECT_FLOAT_EQ(distance[0], 1.5f);
   EXPECT_GT(distance[1], 2.5f);
   EXPECT_FLOAT_EQ(distance[2], 1.5f);
+  EXPECT_NE(r.output.find("CameraController CameraOffset.normDistance = 1.5"), std::string::npos) << r.output;
   // Walking in first person rolls the view between -0.7 and 0.7 degrees.
   const auto bob = values(r.output, "bobbingValue");
   ASSERT_EQ(bob.size(), 160u);
