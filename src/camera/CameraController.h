@@ -143,6 +143,8 @@ class CameraController : public engine::Component {
     bool initialized = false;
     // The rig has no character: said once at creation, and nothing else runs.
     bool inert = false;
+    // The orbit views have placed the camera at least once.
+    bool placed = false;
     Life() = default;
     Life(const Life&) {}
     Life& operator=(const Life&) { return *this; }

@@ -80,7 +80,16 @@ void CameraController::onAfterFrame() {
   if (world().time().timeScale > 0) {
     if (topDownPaths) TDCameraUpdate(dt);
     else TPCameraUpdate(dt);
+    life_.placed = true;
     // (The upper body turns toward BodyLookAt here, with view switching and aiming.)
+  } else if (!life_.placed && setCameraType) {
+    // A level that starts with game time stopped (its start panel up) still shows the
+    // character from where the camera belongs, not from wherever the camera was made.
+    _position = desiredCameraPosition;
+    velX = velY = velZ = 0;
+    if (topDownPaths) TDCameraUpdate(0);
+    else TPCameraUpdate(0);
+    life_.placed = true;
   }
 }
 

@@ -72,6 +72,20 @@ TEST_F(ThirdPerson, TheCameraStartsBehindTheCharacterLookingAtIt) {
   EXPECT_EQ(cameraNode->transform().localPosition(), (Vector3{0.5f, 0, 1.5f}));
 }
 
+TEST_F(ThirdPerson, WithGameTimeStoppedAtStartTheCameraIsPlacedOnceAndThenStaysStill) {
+  build({.yaw = 180});
+  world.time().timeScale = 0;
+  start();
+  frames(1);
+  const Vector3 placed = cameraNode->transform().position();
+  EXPECT_NEAR(pivot()->transform().position().z, 5, 1e-3f);
+  EXPECT_GT(placed.z, 2.5f);
+  EXPECT_TRUE(camera->canSee(headAt()));
+  in().feedMouseDelta({200, 0});
+  frames(30);
+  EXPECT_EQ(cameraNode->transform().position(), placed);
+}
+
 TEST_F(ThirdPerson, MouseTurnsTheOrbitAndPitchStaysInItsLimits) {
   build();
   start();
