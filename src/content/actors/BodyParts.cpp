@@ -77,4 +77,15 @@ Node* addSpike(World& w, Node* bone, const Vector3& from, const Vector3& to, flo
   return n;
 }
 
+Node* addRod(World& w, Node* bone, const Vector3& from, const Vector3& to, float radius,
+             const std::shared_ptr<Material>& m) {
+  Node* n = shape(w, bone, PrimitiveType::Cylinder, m);
+  Vector3 d = to - from;
+  n->transform().setLocalPosition(from + d * 0.5f);
+  if (d.sqrMagnitude() > 1e-10f) n->transform().setLocalRotation(Quaternion::fromToRotation(Vector3::up(), d));
+  // The unit cylinder is 2 m long and 1 m across.
+  n->transform().setLocalScale({2.0f * radius, d.magnitude() * 0.5f, 2.0f * radius});
+  return n;
+}
+
 }  // namespace content

@@ -31,4 +31,8 @@ engine::Node* addBall(engine::World& w, engine::Node* bone, const engine::Vector
 engine::Node* addSpike(engine::World& w, engine::Node* bone, const engine::Vector3& from, const engine::Vector3& to,
                        float radius, const std::shared_ptr<engine::Material>& m);
 
+// A cylinder from `from` to `to` in the bone's frame (barrels, tubes, handles).
+engine::Node* addRod(engine::World& w, engine::Node* bone, const engine::Vector3& from, const engine::Vector3& to,
+                     float radius, const std::shared_ptr<engine::Material>& m);
+
 }  // namespace content
