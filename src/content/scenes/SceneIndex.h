@@ -12,4 +12,6 @@ constexpr int kGameIndex = 5;
 constexpr int kDemoIndex = 100;
 // A proving ground for the character's movement: floors, ceilings, a wall, a ramp and a ledge.
 constexpr int kCharacterLabIndex = 101;
+// The weapon content on show: models, effects, pictures.
+constexpr int kWeaponLabIndex = 102;
 }  // namespace content

@@ -54,6 +54,15 @@ engine::Node* panel(engine::World& w, engine::Node* parent, const char* name, Co
   return n;
 }
 
+engine::RawImage* picture(engine::World& w, engine::Node* parent, const char* name,
+                          std::shared_ptr<engine::Texture> texture, const Place& place) {
+  engine::Node* n = w.createNode(name, parent);
+  apply(*n, place);
+  auto* image = n->add<engine::RawImage>();
+  image->texture = std::move(texture);
+  return image;
+}
+
 engine::Text* label(engine::World& w, engine::Node* parent, const char* name, const std::string& text, int size,
                     Color color, engine::TextAlign align, const Place& place) {
   engine::Node* n = w.createNode(name, parent);

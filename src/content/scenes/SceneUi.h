@@ -30,6 +30,9 @@ engine::Node* canvas(engine::World& w, const char* name = "Canvas", int sortOrde
 engine::Node* panel(engine::World& w, engine::Node* parent, const char* name, engine::Color color, const Place& place);
 engine::Text* label(engine::World& w, engine::Node* parent, const char* name, const std::string& text, int size,
                     engine::Color color, engine::TextAlign align, const Place& place);
+// A picture of any texture (a camera's render texture too), stretched over the place.
+engine::RawImage* picture(engine::World& w, engine::Node* parent, const char* name,
+                          std::shared_ptr<engine::Texture> texture, const Place& place);
 // A button with a label child named "Text". With a method, clicking calls it on the target's
 // component by name.
 engine::Button* button(engine::World& w, engine::Node* parent, const char* name, const std::string& text,

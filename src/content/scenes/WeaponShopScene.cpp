@@ -4,6 +4,7 @@
 #include "content/scenes/SceneIndex.h"
 #include "content/scenes/SceneUi.h"
 #include "content/scenes/ShopCatalogue.h"
+#include "content/weapons/WeaponPictures.h"
 #include "engine/core/World.h"
 #include "game/GunSelect.h"
 
@@ -44,9 +45,10 @@ void buildWeaponSelect(World& w) {
     float from = static_cast<float>(i) / GunSelect::kWeaponCount, to = static_cast<float>(i + 1) / GunSelect::kWeaponCount;
     std::string cardName = "Weapon" + std::to_string(i + 1);
     engine::Node* card = ui::panel(w, row, cardName.c_str(), colors::panel, {{from, 0.0f}, {to, 1.0f}, {0, 0}, {-20, 0}});
-    // The weapon's "picture": a bar as long as the weapon is heavy.
-    ui::panel(w, card, "Picture", colors::panelLight, {{0.0f, 1.0f}, {1.0f, 1.0f}, {0, -80}, {-40, 110}});
-    ui::panel(w, card, "Barrel", colors::dim, ui::at(0.5f, 1.0f, 0, -80, 60.0f + 22.0f * static_cast<float>(i), 16));
+    // The weapon's picture, drawn from its model, on a lighter ground.
+    engine::Node* frame = ui::panel(w, card, "Frame", colors::panelLight, {{0.0f, 1.0f}, {1.0f, 1.0f}, {0, -80}, {-20, 120}});
+    // Pictures are twice as wide as high; a fixed size keeps that on every card width.
+    ui::picture(w, frame, "Picture", weaponPicture(w, item.templateName), ui::at(0.5f, 0.5f, 0, 0, 210, 105));
     ui::label(w, card, "Name", item.displayName, 28, colors::text, TextAlign::MiddleCenter,
               {{0.0f, 0.5f}, {1.0f, 0.5f}, {0, -10}, {0, 44}});
     ui::label(w, card, "Slot", "武器栏 " + std::to_string(i + 1), 20, colors::dim, TextAlign::MiddleCenter,

@@ -26,18 +26,22 @@ constexpr float kStageSpacing = 12.0f;
 // to be sure, before the studio switches off.
 constexpr long long kFramesDrawn = 2;
 
-// A fist seen from its thumb side, knuckles forward (+z).
+// A clenched fist, knuckles turned towards the studio camera, a little of the sleeve behind.
 void buildFist(World& w, Node* root) {
-  model::Kit k(w, root);
+  Node* hand = w.createNode("Hand", root);
+  hand->transform().setLocalRotation(Quaternion::euler(0, 55.0f, 0));
+  model::Kit k(w, hand);
   const auto skin = paint({0.86f, 0.67f, 0.52f, 1});
+  const auto crease = paint({0.62f, 0.44f, 0.33f, 1});
   const auto sleeve = paint({0.22f, 0.35f, 0.55f, 1});
-  k.rod(root, {0, 0, -0.2f}, {0, 0, -0.06f}, 0.04f, sleeve);                     // cuff
-  k.box(root, {0, 0, -0.01f}, {0.07f, 0.09f, 0.09f}, skin);                     // back of the hand
+  k.rod(hand, {0, 0, -0.13f}, {0, 0, -0.06f}, 0.04f, sleeve);                     // cuff
+  k.box(hand, {0, 0, -0.015f}, {0.07f, 0.09f, 0.08f}, skin);                      // back of the hand
+  k.box(hand, {0, 0, 0.03f}, {0.064f, 0.086f, 0.02f}, crease);                    // the dark between the fingers
   for (int i = 0; i < 4; ++i) {
     float y = 0.033f - 0.022f * static_cast<float>(i);
-    k.box(root, {0.004f, y, 0.045f}, {0.068f, 0.021f, 0.032f}, skin);            // curled fingers
+    k.box(hand, {0.002f, y, 0.045f}, {0.068f, 0.019f, 0.034f}, skin);             // curled fingers
   }
-  k.box(root, {0.036f, -0.005f, 0.025f}, {0.02f, 0.02f, 0.06f}, skin, Quaternion::euler(0, 0, 0));  // thumb
+  k.box(hand, {0.03f, -0.012f, 0.052f}, {0.018f, 0.02f, 0.05f}, skin, Quaternion::euler(0, -35.0f, 0));  // thumb
 }
 
 class PictureStudio : public WorldService {
