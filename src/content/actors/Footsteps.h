@@ -1,5 +1,5 @@
 #pragma once
-// Footstep sounds made in code, per surface, and the surface parameters that carry them.
+// The surface parameters of hard and soft ground, with their footstep, hit and shell-drop sounds.
 #include <memory>
 
 namespace engine {
