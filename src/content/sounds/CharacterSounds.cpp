@@ -80,7 +80,7 @@ ClipRef makeStep(int key) {
     decayEnvelope(scuff, 0.002f, 55.0f);
     Samples out = knock;
     mixInto(out, scuff, 0.35f, 0.004f * static_cast<float>(take));
-    return finish(out, "Step Road " + std::to_string(take + 1), 0.45f);
+    return finish(out, "Road step " + std::to_string(take + 1), 0.45f);
   }
   // Grass: a soft thump and a longer rustle of blades.
   Samples thump = noise(0.24f, seed);
@@ -92,7 +92,7 @@ ClipRef makeStep(int key) {
   holdEnvelope(rustle, 0.03f, 0.05f + 0.02f * static_cast<float>(take), 0.12f);
   Samples out = thump;
   mixInto(out, rustle, 0.3f);
-  return finish(out, "Step Grass " + std::to_string(take + 1), 0.4f);
+  return finish(out, "Grass step " + std::to_string(take + 1), 0.4f);
 }
 
 }  // namespace

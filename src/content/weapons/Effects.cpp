@@ -260,7 +260,7 @@ Node* buildBloodDecal(World& w) {
   Node* root = w.createTemplate("Blood Decal");
   World::BuildScope scope(w);
   auto* decal = root->add<DecalProjector>();
-  // A material of the template's own: each copy's texture is picked by the code that makes it.
+  // A material of this template's own, not shared with other decals.
   decal->material = decalMaterial("Blood", bloodTextures()[0]);
   decal->size = {0.35f, 0.35f, 0.4f};
   decal->drawDistance = 60.0f;

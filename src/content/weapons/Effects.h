@@ -34,6 +34,8 @@ engine::Node* buildBulletHole(engine::World& w);
 // A spray of blood droplets along +z.
 engine::Node* buildBloodSplash(engine::World& w);
 // The blood decal projector (projecting along +z), with one of bloodTextures(); fades after 15 s.
+// Copies share the template's material: give a copy a material of its own before changing its
+// texture, or every blood decal changes with it.
 engine::Node* buildBloodDecal(engine::World& w);
 // Three splatters for decals and the character's blood list.
 std::vector<std::shared_ptr<engine::Texture>> bloodTextures();

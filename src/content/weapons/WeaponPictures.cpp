@@ -76,7 +76,8 @@ class PictureStudio : public WorldService {
     World::BuildScope scope(w_);
     Node* stage = w_.createNode(name + " Stage", root);
     stage->transform().setLocalPosition({kStageSpacing * static_cast<float>(index), 0, 0});
-    Node* model = w_.createNode(name, stage);
+    // Not the weapon's own name: a search for the weapon by name must never land here.
+    Node* model = w_.createNode(name + " Model", stage);
     buildModel(model);
 
     Bounds b;
