@@ -297,8 +297,8 @@ Node* buildExplosion(World& w) {
   // Smoke: the longest part, at the root.
   auto* smoke = addBurst(root, {16, 2.2f, 0.5f, 1.6f, 0.8f, 1.1f, 0.3f, -0.06f, {0.22f, 0.21f, 0.2f, 1}, false, EmitterShape::Sphere, 0, 0.6f, 2.6f, 0.7f}, true);
   smoke->startDelay = 0.05f;
-  // Many overlapping additive puffs: each half opaque, so the ball stays orange, not white.
-  addBurst(child(w, root, "Fireball"), {26, 0.55f, 0.2f, 4.5f, 2.0f, 1.0f, 0.3f, -0.1f, {1.0f, 0.55f, 0.2f, 1}, true, EmitterShape::Sphere, 0, 0.35f, 1.7f, 0.45f}, false);
+  // Many overlapping additive puffs: each partly see-through, so the ball stays orange, not white.
+  addBurst(child(w, root, "Fireball"), {26, 0.55f, 0.2f, 4.5f, 2.0f, 1.0f, 0.3f, -0.1f, {1.0f, 0.6f, 0.22f, 1}, true, EmitterShape::Sphere, 0, 0.35f, 1.7f, 0.7f}, false);
   addBurst(child(w, root, "Sparks"), {34, 0.8f, 0.3f, 10.0f, 4.0f, 0.06f, 0.02f, 0.9f, {1.0f, 0.8f, 0.4f, 1}, true, EmitterShape::Hemisphere, 0, 0.2f, 0.4f}, false);
   addBurst(child(w, root, "Debris"), {16, 1.3f, 0.3f, 6.5f, 2.5f, 0.09f, 0.03f, 1.6f, {0.12f, 0.1f, 0.08f, 1}, false, EmitterShape::Hemisphere, 0, 0.2f, 1.0f}, false);
 
