@@ -4,6 +4,7 @@
 #include "engine/render/Texture.h"
 #include "engine/physics/Collider.h"
 #include "character/PhysicsQueries.h"
+#include "weapons/WeaponController.h"
 
 namespace Brantwell::QFX::Scripts::CharacterHelper {
 
@@ -135,9 +136,13 @@ int CheckWeapon(const std::vector<InventorySlot>& slots, int currentSlot, int i)
   const auto& held = slots[static_cast<size_t>(currentSlot)].weaponSlotInGame;
   if (i < 0 || i >= static_cast<int>(held.size())) return -1;
   const Weapon& entry = held[static_cast<size_t>(i)];
-  // A thrown weapon without grenades left is skipped once weapons carry their attacks; any other
-  // weapon can always be held.
-  if (entry.weapon) return i;
+  // A thrown weapon without grenades left is skipped; any other weapon can always be held.
+  if (entry.weapon) {
+    const auto* w = entry.weapon->get<WeaponController>();
+    if (w && w->hasAttack() && w->current().AttackType == WeaponsHelper::TypeOfAttack::Grenade && !(w->current().curAmmo > 0))
+      return -1;
+    return i;
+  }
   return entry.fistAttack ? i : -1;
 }
 

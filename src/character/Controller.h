@@ -18,6 +18,7 @@
 #include "engine/anim/AnimOverrides.h"
 #include "engine/core/Component.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "weapons/BodyPartCollider.h"
 
 namespace engine {
 class AnimController;
@@ -36,6 +37,7 @@ namespace Brantwell::QFX::Scripts {
 
 class CameraController;
 class FixedTouchField;
+class HitMarker;
 class GameManager;
 class InventoryManager;
 class ProjectSettings;
@@ -133,7 +135,8 @@ class Controller : public engine::Component {
   engine::Ref<engine::Node> handDirectionObject;
   // Hidden child "ColliderToCheckObjects" of TopBody, made at start.
   engine::Ref<engine::Node> ColliderToObjectsDetection;
-  // (colliderAttackers: the melee attackers touching the character, with hit registration.)
+  // The melee attackers touching the character's body colliders.
+  std::vector<Attacker> colliderAttackers;
   engine::Ref<engine::Node> thisCamera;
   engine::Ref<engine::SphereCollider> noiseCollider;
   engine::Ref<Scripts::CameraController> CameraController;
@@ -154,7 +157,8 @@ class Controller : public engine::Component {
   engine::Quaternion RotationAngle, CurrentRotation;
   engine::OverridesRef newController;
   std::shared_ptr<ProjectSettings> projectSettings;
-  // (hitMarkers: the on-screen hit direction markers, with hit registration.)
+  // The live on-screen hit direction markers.
+  std::vector<engine::Ref<HitMarker>> hitMarkers;
   std::string multiplayerNickname;
   bool isObstacle = false, CanMove = false;
   bool isSprint = false, isJump = false, isCrouch = false;

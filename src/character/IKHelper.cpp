@@ -1,5 +1,7 @@
 #include "character/IKHelper.h"
 
+#include "weapons/WeaponsHelper.h"
+
 namespace Brantwell::QFX::Scripts::IKHelper {
 
 BR_DESCRIBE_RECORD(FeetIKVariables) {
@@ -25,6 +27,21 @@ BR_DESCRIBE_RECORD(HandsPositions) {
   d.field("desiredHandRotation", &Self::desiredHandRotation);
   d.field("currentHandPosition", &Self::currentHandPosition);
   d.field("currentHandRotation", &Self::currentHandRotation);
+}
+
+using engine::Vector3;
+
+void CheckIK(bool& CanUseElbowIK, bool& CanUseIK, bool& CanUseAimIK, bool& CanUseWallIK, bool& CanUseCrouchIK,
+             const WeaponsHelper::WeaponInfo& e) {
+  auto any = [](const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+    return a != Vector3::zero() || b != Vector3::zero() || c != Vector3::zero() || d != Vector3::zero();
+  };
+  CanUseElbowIK = e.RightElbowPosition != Vector3::zero() || e.LeftElbowPosition != Vector3::zero();
+  CanUseIK = any(e.RightHandPosition, e.RightHandRotation, e.LeftHandPosition, e.LeftHandRotation);
+  CanUseCrouchIK = any(e.RightCrouchHandPosition, e.RightCrouchHandRotation, e.LeftCrouchHandPosition,
+                       e.LeftCrouchHandRotation);
+  CanUseAimIK = any(e.RightAimPosition, e.RightAimRotation, e.LeftAimPosition, e.LeftAimRotation);
+  CanUseWallIK = any(e.RightHandWallPosition, e.RightHandWallRotation, e.LeftHandWallPosition, e.LeftHandWallRotation);
 }
 
 }  // namespace Brantwell::QFX::Scripts::IKHelper

@@ -3,6 +3,10 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
+namespace Brantwell::QFX::Scripts::WeaponsHelper {
+struct WeaponInfo;
+}
+
 namespace Brantwell::QFX::Scripts::IKHelper {
 
 // Which hand pose the weapon IK editor shows.
@@ -25,5 +29,10 @@ struct HandsPositions {
   engine::Vector2 desiredHandPosition, desiredHandRotation;
   engine::Vector2 currentHandPosition, currentHandRotation;
 };
+
+// Which pose sets of the entry exist: a pose counts when any of its four vectors is not zero,
+// the elbows when either hint is.
+void CheckIK(bool& CanUseElbowIK, bool& CanUseIK, bool& CanUseAimIK, bool& CanUseWallIK, bool& CanUseCrouchIK,
+             const WeaponsHelper::WeaponInfo& weaponInfo);
 
 }  // namespace Brantwell::QFX::Scripts::IKHelper
