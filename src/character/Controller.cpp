@@ -40,7 +40,7 @@ void Controller::onFirstFrame() {
   // Registration with the scene's AI area comes with the AI areas.
   if (firstSceneStart) {
     InitializeParameters();
-    // The inventory initialises here too, once it has its own.
+    if (inventoryManager) inventoryManager->InitializeParameters(true);
     if (CameraController) CameraController->InitializeParameters();
     firstSceneStart = false;
   }
@@ -50,6 +50,10 @@ void Controller::onEnable() {
   if (isCharacterInLobby || firstSceneStart) return;
   stopAllRoutines();
   InitializeParameters();
+  if (inventoryManager) {
+    inventoryManager->stopAllRoutines();
+    inventoryManager->InitializeParameters(false);
+  }
 }
 
 // ---- A: initialisation ----

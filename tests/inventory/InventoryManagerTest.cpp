@@ -59,7 +59,7 @@ TEST_F(InventoryManagerTest, ACopyOfTheCharacterPointsAtItsOwnWeapons) {
 // ---- slots, taking, switching, dropping, on a character ----
 
 #include "engine/anim/AnimController.h"
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 
 namespace {
 
@@ -81,7 +81,6 @@ class InventoryTest : public testing_support::ShooterTest {
     g.inventoryAmmo = 3;
     inventory->AddWeapon(*grenade, 7);
     for (int slot : bought) inventory->AddWeapon(*weaponTemplate("Gun" + std::to_string(slot)), slot);
-    inventory->InitializeParameters(true);
     untilReady();
   }
   std::string held() const { return inventory->currentWeapon ? inventory->currentWeapon->name : "hands"; }
@@ -105,8 +104,7 @@ TEST_F(InventoryTest, CopiesStartPutAwayAndOnlyTheTakenWeaponIsActive) {
   inventory->AddWeapon(*weaponTemplate("Pistol"), 0);
   inventory->AddWeapon(*weaponTemplate("HandGrenade"), 7);
   EXPECT_EQ(activeWeapons(), 0);
-  inventory->InitializeParameters(true);
-  untilReady();
+  untilReady();  // the character starts and takes the first
   EXPECT_EQ(held(), "Pistol");
   EXPECT_EQ(activeWeapons(), 1);
   EXPECT_EQ(inventory->currentSlot, 0);
@@ -221,7 +219,6 @@ TEST_F(InventoryTest, GrenadesHandsAndUnfinishedTakesCannotBeDropped) {
 
 TEST_F(InventoryTest, DroppingTheLastWeaponLeavesBareHandsThatDoNothing) {
   inventory->AddWeapon(*weaponTemplate("Pistol"), 0);
-  inventory->InitializeParameters(true);
   untilReady();
   inventory->DropWeapon(true);
   EXPECT_EQ(held(), "hands");
@@ -252,7 +249,7 @@ TEST_F(InventoryTest, TheScenesOwnWeaponsAreHandedOutOncePerCharacter) {
   inventory->AddWeapon(*weaponTemplate("Pistol"), 0);
   inventory->AddWeapon(*weaponTemplate("SMG"), 1);
   inventory->AddWeapon(*weaponTemplate("Shotgun"), 3);
-  inventory->InitializeParameters(true);
+  frames(1);  // the character starts
   EXPECT_EQ(inventory->slots[2].weaponSlotInGame.size(), 1u);
   EXPECT_EQ(inventory->allWeaponsCount, 4);
 }

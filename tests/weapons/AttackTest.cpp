@@ -4,7 +4,7 @@
 
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 
 namespace {
 
@@ -236,7 +236,6 @@ TEST_F(AttackTest, RandomClipsNeverRepeatTwiceRunning) {
 TEST_F(AttackTest, EveryTakeReusesOneTopDownHelper) {
   inventory->AddWeapon(*weaponTemplate("Pistol"), 0);
   inventory->AddWeapon(*weaponTemplate("SMG"), 1);
-  inventory->InitializeParameters(true);
   untilReady();
   for (int i = 0; i < 4; ++i) {
     inventory->WeaponUp();

@@ -8,7 +8,7 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 #include "weapons/HitMarker.h"
 
 namespace {

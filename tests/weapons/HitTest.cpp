@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/LineRenderer.h"
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 #include "weapons/BodyPartCollider.h"
 #include "weapons/DestroyObject.h"
 #include "weapons/WeaponsHelper.h"

@@ -4,7 +4,7 @@
 
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 
 namespace {
 

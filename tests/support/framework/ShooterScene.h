@@ -38,7 +38,8 @@ class ShooterTest : public WorldTest {
   std::shared_ptr<Brantwell::QFX::Scripts::SurfaceParameters> material(int ricochetChance = 0,
                                                                         float penetrationWidth = 0,
                                                                         float sparkLife = 5);
-  // Adds the template to the slot and lets the character take its first weapon, until it may fire.
+  // Adds the template to the slot and lets the character start and take its first weapon, until
+  // it may fire.
   WC* takeFirst(engine::Node* weaponTemplate, int slot = 0);
   // Runs frames until the held weapon may attack (at most 5 s).
   void untilReady();

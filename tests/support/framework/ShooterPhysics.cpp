@@ -1,6 +1,6 @@
 // Apart from ShooterScene.cpp: the physics and animation headers do not go together.
 #include "engine/physics/PhysicsWorld.h"
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 
 namespace testing_support {
 

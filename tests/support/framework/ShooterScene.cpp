@@ -1,4 +1,4 @@
-#include "support/ShooterScene.h"
+#include "support/framework/ShooterScene.h"
 
 #include "character/InputHelper.h"
 #include "character/ProjectSettings.h"
@@ -88,8 +88,8 @@ ShooterTest::ShooterTest() {
   k[ProjectSettings::kKeyChangeAttackType] = K::B;
   k[ProjectSettings::kKeyInventory] = K::Tab;
   settings->aimButtonInteraction = ProjectSettings::AimButtonInteraction::Click;
-  Brantwell::QFX::Scripts::InputHelper::InitializeKeyboardAndMouseButtons(*settings);
-  Brantwell::QFX::Scripts::InputHelper::InitializeGamepadButtons(*settings);
+  // The character loads its settings by name when it starts.
+  engine::Resources::registerAsset("Input", [s = settings] { return s; });
 
   {
     engine::World::BuildScope scope(world);
@@ -116,6 +116,8 @@ ShooterTest::ShooterTest() {
   controller->newController->getOverrides(controller->ClipOverrides);
   inventory->Controller = controller;
 
+  // Ground under the character's feet, so it stands where the tests put it.
+  wall("Ground", {0, -0.5f, 0}, {40, 1, 40});
   templates = world.createNode("Templates");
   templates->setActive(false);
   syncPhysics();
@@ -171,7 +173,7 @@ std::shared_ptr<SurfaceParameters> ShooterTest::material(int ricochetChance, flo
 
 ShooterTest::WC* ShooterTest::takeFirst(Node* weapon, int slot) {
   inventory->AddWeapon(*weapon, slot);
-  inventory->InitializeParameters(true);
+  // The character takes the first usable weapon when it starts.
   untilReady();
   return inventory->WeaponController;
 }
