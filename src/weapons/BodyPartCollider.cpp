@@ -25,7 +25,7 @@ void BodyPartCollider::onTriggerEnter(engine::Collider& other) {
   engine::Node* root = &other.node().transform().root()->node();
   // A character does not hit itself.
   if (controller && root == &controller->node()) return;
-  auto it = std::find_if(list->begin(), list->end(), [&](const Attacker& a) { return a.attackerGO == root; });
+  auto it = std::find_if(list->begin(), list->end(), [&](const Attacker& a) { return a.attackerGO.get() == root; });
   if (it == list->end()) {
     Attacker a;
     a.attackerGO = root;

@@ -199,8 +199,9 @@ TEST_F(HitTest, TimedRemovalFadesALineAndCompounds) {
   EXPECT_NEAR(line->colors.start.a, 0.9f, 1e-4f);
   frames(1, 0.1f);
   EXPECT_NEAR(line->colors.start.a, 0.72f, 1e-4f);
+  engine::Ref<Node> kept = n;
   seconds(1, 0.1f);
-  EXPECT_TRUE(n->isDestroyed() || countNamed("Flash") == 0);
+  EXPECT_EQ(kept.get(), nullptr) << "removed after its time";
 }
 
 }  // namespace
