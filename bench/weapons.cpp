@@ -88,7 +88,8 @@ struct Range {
 
     Node* camera = world.createNode("Main Camera");
     camera->add<engine::Camera>();
-    auto* c = content::buildPlayer(world, {0, 0, 0}, 0, camera);
+    auto* c = content::buildPlayer(world, {0, 0, 0}, 0);
+    c->thisCamera = camera;
     c->TypeOfCamera = CameraType::FirstPerson;
     camera->transform().setPosition({0, 1.6f, 0});
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "camera/CameraController.h"
 #include "character/Controller.h"
 #include "character/ProjectSettings.h"
 #include "engine/anim/AnimController.h"
@@ -180,6 +181,8 @@ void InventoryManager::ActivateWeapon(int slotIndex, bool isGrenade, bool) {
         layerRoutine_ = startRoutine(ChangeAnimatorLayers(1));
       }
     }
+    if (Controller && Controller->CameraController)
+      Controller->CameraController->InitializeHeadBobbingValues(&w->bobbingValues);
     currentWeapon = object;
     Helper::ChangeLayersRecursively(object, "Character");
     setBool(an, "HasWeaponTaken", false);
@@ -220,7 +223,7 @@ void InventoryManager::ActivateWeapon(int slotIndex, bool isGrenade, bool) {
   // 7. a new weapon starts lowered
   if (!isGrenade && Controller) {
     const CameraRig rig(Controller.get());
-    if (rig.aimed() && !(view == CameraType::ThirdPerson && Controller->isAlwaysTpAimEnabled)) rig.call("Aim");
+    if (rig.aimed() && !(view == CameraType::ThirdPerson && Controller->isAlwaysTpAimEnabled)) rig.Aim();
   }
 }
 
@@ -295,6 +298,7 @@ void InventoryManager::ActivateHandsOnlyMode(bool) {
     if (HandsWalk) Controller->ClipOverrides["_WeaponWalk"] = HandsWalk;
     if (HandsRun) Controller->ClipOverrides["_WeaponRun"] = HandsRun;
     if (Controller->newController) Controller->newController->applyOverrides(Controller->ClipOverrides);
+    if (Controller->CameraController) Controller->CameraController->InitializeHeadBobbingValues(nullptr);
     if (Controller->TypeOfCamera == CameraType::ThirdPerson) {
       stopRoutine(layerRoutine_);
       layerRoutine_ = startRoutine(ChangeAnimatorLayers(0));
@@ -410,7 +414,11 @@ void InventoryManager::onFrame() {
       Controller->AdjustmentScene)
     return;
   // 2.
-  if (WeaponController && WeaponController->resetBobbing) WeaponController->resetBobbing = false;
+  if (WeaponController && WeaponController->resetBobbing) {
+    if (Controller->CameraController)
+      Controller->CameraController->InitializeHeadBobbingValues(&WeaponController->bobbingValues);
+    WeaponController->resetBobbing = false;
+  }
   // 3.
   FlashEffect();
   const std::shared_ptr<ProjectSettings>& settings = Controller->projectSettings;
@@ -567,7 +575,7 @@ void InventoryManager::UIAim() {
   engine::Log::info("瞄准");
   if (handsOnly() || !WeaponController) {
     // Bare hands aim the camera only.
-    if (Controller && WeaponsHelper::CanAim(false, *Controller)) CameraRig(Controller.get()).call("Aim");
+    if (Controller && WeaponsHelper::CanAim(false, *Controller)) CameraRig(Controller.get()).Aim();
     return;
   }
   WeaponController->Aim();

@@ -2,6 +2,7 @@
 // weapon.
 #include <cmath>
 
+#include "camera/CameraController.h"
 #include "character/Controller.h"
 #include "character/ProjectSettings.h"
 #include "engine/anim/AnimController.h"
@@ -216,12 +217,14 @@ void InventoryManager::ActivateInventory() {
   CheckInventoryButtons();
   DeselectAllSlots(currentSlot);
   Controller->hasMoveButtonPressed = false;
+  if (Controller->CameraController) Controller->CameraController->cameraPause = true;
   closeInventory = false;
 }
 
 void InventoryManager::DeactivateInventory() {
   if (!Controller || !Controller->UIManager.object() || !inventoryIsOpened) return;
   inventoryIsOpened = false;
+  if (Controller->CameraController) Controller->CameraController->cameraPause = false;
   auto& s = slots[static_cast<size_t>(currentSlot)];
   const bool validEntry = s.currentWeaponInSlot >= 0 && s.currentWeaponInSlot < static_cast<int>(s.weaponSlotInGame.size());
   if (validEntry && emptyGrenade(s.weaponSlotInGame[static_cast<size_t>(s.currentWeaponInSlot)].weapon)) {

@@ -16,6 +16,7 @@ class Controller;
 // An attacking trigger touching a body: the attacker's root, the body colliders it touches and
 // the trigger's own object.
 struct Attacker {
+  BR_RECORD(Attacker)
   engine::Ref<engine::Node> attackerGO;
   std::vector<engine::Ref<BodyPartCollider>> collidersThatTakingDamage;
   engine::Ref<engine::Node> collider;

@@ -1,29 +1,25 @@
 #include "weapons/CameraRig.h"
 
+#include "camera/CameraController.h"
 #include "character/Controller.h"
-#include "engine/core/Component.h"
-#include "engine/core/Node.h"
 
 namespace Brantwell::QFX::Scripts {
 
 CameraRig::CameraRig(const Controller* controller) {
-  if (controller) rig_ = dynamic_cast<engine::Component*>(controller->CameraController.object());
+  if (controller) rig_ = controller->CameraController.get();
 }
 
-bool CameraRig::flag(std::string_view field) const {
-  if (!rig_) return false;
-  const engine::FieldInfo* f = rig_->typeInfo().findField(field);
-  return f && f->get(*rig_) == "true";
-}
+bool CameraRig::paused() const { return rig_ && rig_->cameraPause; }
+bool CameraRig::occlusion() const { return rig_ && rig_->cameraOcclusion; }
+bool CameraRig::aimed() const { return rig_ && rig_->isCameraAimEnabled; }
+engine::Node* CameraRig::bodyLookAt() const { return rig_ ? rig_->BodyLookAt.get() : nullptr; }
 
-engine::Node* CameraRig::node(std::string_view field) const {
-  if (!rig_) return nullptr;
-  const engine::FieldInfo* f = rig_->typeInfo().findField(field);
-  return f ? dynamic_cast<engine::Node*>(f->target(*rig_)) : nullptr;
+// By name: the rig's aiming comes with view switching, which a build may not have yet.
+void CameraRig::Aim() const {
+  if (rig_) rig_->callMethod("Aim");
 }
-
-void CameraRig::call(std::string_view method) const {
-  if (rig_) rig_->callMethod(method);
+void CameraRig::DeepAim() const {
+  if (rig_) rig_->callMethod("DeepAim");
 }
 
 }  // namespace Brantwell::QFX::Scripts

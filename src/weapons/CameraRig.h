@@ -1,33 +1,31 @@
 #pragma once
-// The character's camera rig as the weapons see it: a few flags, its aim point and its aim
-// operations, read through the rig's type description by their names. A character without a
-// rig reads as not paused, not occluded and not aimed, and the operations do nothing.
-#include <string_view>
-
+// The character's camera rig as the weapons and the inventory see it. A character without a rig
+// reads as not paused, not occluded and not aimed, and the operations do nothing.
 namespace engine {
-class Component;
 class Node;
-}  // namespace engine
+}
 
 namespace Brantwell::QFX::Scripts {
 
+class CameraController;
 class Controller;
 
 class CameraRig {
  public:
   explicit CameraRig(const Controller* controller);
   bool present() const { return rig_ != nullptr; }
-  bool flag(std::string_view field) const;
-  engine::Node* node(std::string_view field) const;
-  void call(std::string_view method) const;
+  CameraController* get() const { return rig_; }
 
-  bool paused() const { return flag("cameraPause"); }
-  bool occlusion() const { return flag("cameraOcclusion"); }
-  bool aimed() const { return flag("isCameraAimEnabled"); }
-  engine::Node* bodyLookAt() const { return node("BodyLookAt"); }
+  bool paused() const;
+  bool occlusion() const;
+  bool aimed() const;
+  engine::Node* bodyLookAt() const;
+  // The rig's aim toggles, where the rig carries them (view switching and aiming).
+  void Aim() const;
+  void DeepAim() const;
 
  private:
-  engine::Component* rig_ = nullptr;
+  CameraController* rig_ = nullptr;
 };
 
 }  // namespace Brantwell::QFX::Scripts

@@ -7,7 +7,9 @@
 #include "character/IKHelper.h"
 #include "character/ProjectSettings.h"
 #include "engine/anim/AnimController.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/render/Texture.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -320,14 +322,28 @@ BR_DESCRIBE(WeaponController) {
   d.field("WeaponManager", &W::WeaponManager);
   d.field("OriginalScript", &W::OriginalScript);
   d.field("ScopeScreen", &W::ScopeScreen);
+  d.field("IkObjects", &W::IkObjects);
+  d.field("BodyObjects", &W::BodyObjects);
+  d.field("Attacks", &W::Attacks);
+  d.field("IkSlots", &W::IkSlots);
   d.field("currentAttack", &W::currentAttack);
   d.field("scopeDepth", &W::scopeDepth);
   d.field("aimTextureDepth", &W::aimTextureDepth);
   d.field("BarrelRotationSpeed", &W::BarrelRotationSpeed);
   d.field("weaponWeight", &W::weaponWeight);
+  d.field("DropWeaponAudio", &W::DropWeaponAudio);
+  d.field("PickUpWeaponAudio", &W::PickUpWeaponAudio);
+  d.field("weaponAnimations", &W::weaponAnimations);
+  d.field("bobbingValues", &W::bobbingValues);
+  d.field("weaponImage", &W::weaponImage);
+  d.field("blipImage", &W::blipImage);
+  d.field("aimCrosshairTexture", &W::aimCrosshairTexture);
   d.field("fillColor", &W::fillColor);
+  d.field("WeaponInfos", &W::WeaponInfos);
+  d.field("CurrentWeaponInfo", &W::CurrentWeaponInfo);
   d.field("attackDirection", &W::attackDirection);
   d.field("lastAttackDirection", &W::lastAttackDirection);
+  d.field("projectSettings", &W::projectSettings);
   d.field("settingsSlotIndex", &W::settingsSlotIndex);
   d.field("lastSettingsSlotIndex", &W::lastSettingsSlotIndex);
   d.field("autoReload", &W::autoReload);
@@ -380,6 +396,8 @@ BR_DESCRIBE(WeaponController) {
   d.field("firstTake", &W::firstTake);
   d.field("resetBobbing", &W::resetBobbing);
   d.field("inspectorCanvas", &W::inspectorCanvas);
+  d.field("RightHandPositions", &W::RightHandPositions);
+  d.field("LeftHandPositions", &W::LeftHandPositions);
   d.method("Reload", &W::Reload);
   d.method("CancelReload", &W::CancelReload);
   d.method("ChangeAttack", &W::ChangeAttack);

@@ -54,7 +54,7 @@ void WeaponController::Aim(bool instantly, bool /*notSendToMultiplayer*/, bool /
 
   // 3. a melee weapon in third person only moves the camera
   if (view() == CameraType::ThirdPerson && a.AttackType == TypeOfAttack::Melee) {
-    if (WeaponsHelper::CanAim(isMultiplayerWeapon, *Controller)) rig.call("Aim");
+    if (WeaponsHelper::CanAim(isMultiplayerWeapon, *Controller)) rig.Aim();
     return;
   }
 
@@ -70,7 +70,7 @@ void WeaponController::Aim(bool instantly, bool /*notSendToMultiplayer*/, bool /
   if (!WeaponsHelper::CanAim(isMultiplayerWeapon, *Controller)) return;
   if (anim && anim->hasParameter("OnFloor") && !anim->getBool("OnFloor")) aimWhileJumping = true;
   const bool raising = !isAimEnabled;
-  rig.call("Aim");
+  rig.Aim();
   if (!raising) {
     // Lowering returns the scatter of the fire mode in use, whatever changed while aimed.
     currentBulletsScatter = {a.bulletsScatterX, a.bulletsScatterY};
@@ -82,7 +82,7 @@ void WeaponController::Aim(bool instantly, bool /*notSendToMultiplayer*/, bool /
     aimTimeout = false;
     isAimEnabled = true;
     if (switchToFpCamera && view() == CameraType::ThirdPerson && !Controller->emulateTDModeLikeTP && !instantly)
-      rig.call("DeepAim");
+      rig.DeepAim();
     WeaponsHelper::ReplaceRunAnimation(*Controller, weaponAnimations.fpWalk, 1.5f,
                                        a.AttackType == TypeOfAttack::Bullets, 0);
   }

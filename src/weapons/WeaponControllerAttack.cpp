@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "character/Controller.h"
+#include "common/GameCallbacks.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -39,19 +40,9 @@ bool inState(const engine::AnimController* anim, int layer, const char* state) {
   return anim && layer < anim->layerCount() && anim->currentState(layer).isName(state);
 }
 
-// The game's own targets take the main shot's damage: the boss's body and the tagged pursuers.
-// They are reached by method name, so the framework names no game type.
+// The game's own targets take the main shot's damage: the boss's body and the pursuers.
 void payGameTargets(Node& target, int damage) {
-  auto call = [&](const char* method) {
-    // By index: a receiver may add components while it runs.
-    for (size_t i = 0; i < target.components().size(); ++i) {
-      engine::Component* c = target.components()[i].get();
-      if (!target.isRemoved(c) && c->typeInfo().findMethod(method)) c->callMethod(method, damage);
-    }
-  };
-  if (target.name == "TrainBody") call("BodyDamage");
-  if (target.compareTag("FlyEnemy")) call("ApplyDamage");
-  else if (target.compareTag("DogEnemy")) call("ApplyDamage");
+  if (const auto& hit = gameCallbacks().bulletHit) hit(target, damage);
 }
 
 }  // namespace

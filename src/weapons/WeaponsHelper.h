@@ -9,6 +9,7 @@
 #include "common/Helper.h"
 #include "engine/anim/AnimClip.h"
 #include "engine/core/Object.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 #include "engine/physics/PhysicsTypes.h"
 
@@ -41,6 +42,7 @@ enum class CrosshairType : int { OnePart = 0, TwoParts = 1, FourParts = 2 };
 
 // One fire mode of a bullet attack: entry 0 single shots, entry 1 automatic fire.
 struct BulletsSettings {
+  BR_RECORD(BulletsSettings)
   bool Active = true;
   int weapon_damage = 0;
   float RateOfShoot = 0.5f;  // seconds between shots
@@ -50,6 +52,7 @@ struct BulletsSettings {
 
 // One attack of a weapon; the current attack decides what the attack input does.
 struct Attack {
+  BR_RECORD(Attack)
   TypeOfAttack AttackType = TypeOfAttack::Bullets;
   Helper::RotationAxes barrelRotationAxes = Helper::RotationAxes::X;
   std::vector<WeaponsHelper::BulletsSettings> BulletsSettings = std::vector<WeaponsHelper::BulletsSettings>(2);
@@ -112,6 +115,7 @@ struct Attack {
 
 // The weapon's hand poses for one settings slot.
 struct WeaponInfo {
+  BR_RECORD(WeaponInfo)
   engine::Vector3 WeaponSize, WeaponPosition, WeaponRotation;
   engine::Vector3 RightHandPosition, LeftHandPosition, RightHandRotation, LeftHandRotation;
   engine::Vector3 RightCrouchHandPosition, LeftCrouchHandPosition, RightCrouchHandRotation, LeftCrouchHandRotation;
@@ -134,12 +138,14 @@ struct WeaponInfo {
 
 // Which settings slot serves a character tag in each view.
 struct IKSlot {
+  BR_RECORD(IKSlot)
   int fpsSettingsSlot = 0, tpsSettingsSlot = 0, tdsSettingsSlot = 0;
   int currentTag = 0;
 };
 
 // The hand targets, the pose markers and the elbow hints of a weapon.
 struct IKObjects {
+  BR_RECORD(IKObjects)
   engine::Ref<engine::Node> RightObject, LeftObject;
   engine::Ref<engine::Node> RightAimObject, LeftAimObject;
   engine::Ref<engine::Node> RightCrouchObject, LeftCrouchObject;
@@ -148,6 +154,7 @@ struct IKObjects {
 };
 
 struct WeaponAnimation {
+  BR_RECORD(WeaponAnimation)
   engine::ClipRef idle, take, fpWalk, fpRun;
 };
 

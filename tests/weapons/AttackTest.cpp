@@ -145,6 +145,7 @@ TEST_F(AttackTest, AShotgunShotPaysTheGameOnceWhateverItsPellets) {
     w->BulletAttack();
   }
   EXPECT_EQ(boss->bodyHits, 5);
+  EXPECT_EQ(gameHits.size(), 5u) << "pellets never pay the game";
   EXPECT_EQ(w->current().curAmmo, 7) << "one round per shot, not per pellet";
 }
 
@@ -164,6 +165,8 @@ TEST_F(AttackTest, PursuersTaggedAsTheGameTagsThemTakeTheDamage) {
     WC* w = inventory->WeaponController ? inventory->WeaponController.get() : takeFirst(weaponTemplate("Pistol", 9));
     w->rateOfAttackTimer = 1;
     w->BulletAttack();
+    ASSERT_FALSE(gameHits.empty());
+    EXPECT_EQ(gameHits.back(), (std::pair<std::string, int>{c.name, 9})) << "the struck object and the damage";
     EXPECT_EQ(counter->bodyHits, c.body) << c.name;
     EXPECT_EQ(counter->applyHits, c.apply) << c.name;
     world.destroy(target);
@@ -242,6 +245,24 @@ TEST_F(AttackTest, EveryTakeReusesOneTopDownHelper) {
     untilReady();
   }
   EXPECT_EQ(countNamed("tempCamera"), 2) << "one per weapon";
+}
+
+}  // namespace
+
+namespace {
+
+class WeaponCopyTest : public testing_support::ShooterTest {};
+
+TEST_F(WeaponCopyTest, ACopysAttackPointsAtItsOwnMuzzleAndMagazine) {
+  Node* t = weaponTemplate("Pistol");
+  Node* magazine = world.createNode("Magazine", t);
+  t->get<WC>()->Attacks[0].magazine = magazine;
+  WC* w = takeFirst(t);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->current().AttackSpawnPoint->parent(), &w->node());
+  EXPECT_EQ(w->current().magazine->parent(), &w->node());
+  EXPECT_NE(w->current().magazine.get(), magazine);
+  EXPECT_EQ(w->OriginalScript.get(), t->get<WC>());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "character/InputHelper.h"
 #include "character/ProjectSettings.h"
+#include "common/GameCallbacks.h"
+#include "engine/core/Deliver.h"
 #include "engine/anim/AnimController.h"
 #include "engine/anim/AnimGraph.h"
 #include "engine/anim/AnimOverrides.h"
@@ -39,7 +41,16 @@ BR_DESCRIBE(HitCounter) {
   d.field("applyHits", &HitCounter::applyHits);
 }
 
+ShooterTest::~ShooterTest() { Brantwell::QFX::Scripts::gameCallbacks().bulletHit = nullptr; }
+
 ShooterTest::ShooterTest() {
+  // The game's side of bullet hits, as the game fills it: the boss's body and the pursuers take
+  // them by method name.
+  Brantwell::QFX::Scripts::gameCallbacks().bulletHit = [this](Node& hit, int damage) {
+    gameHits.emplace_back(hit.name, damage);
+    if (hit.name == "TrainBody") engine::deliver(hit, "BodyDamage", damage);
+    if (hit.compareTag("FlyEnemy") || hit.compareTag("DogEnemy")) engine::deliver(hit, "ApplyDamage", damage);
+  };
   attackClip = clip("PistolShot", 0.2f);
   reloadClip = clip("PistolReload", 1.0f);
   takeClip = clip("PistolTake", 0.5f);

@@ -5,6 +5,8 @@
 // templates, surfaced walls and targets that count the game's hits.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/TestWorld.h"
 
@@ -25,6 +27,7 @@ namespace testing_support {
 class ShooterTest : public WorldTest {
  protected:
   ShooterTest();
+  ~ShooterTest() override;
 
   using WC = Brantwell::QFX::Scripts::WeaponController;
 
@@ -63,6 +66,8 @@ class ShooterTest : public WorldTest {
   engine::Node* templates = nullptr;
   std::shared_ptr<engine::AudioClip> shot, reload, empty;
   engine::ClipRef attackClip, reloadClip, takeClip;
+  // What the framework handed to the game's bullet-hit entry: the struck object and the damage.
+  std::vector<std::pair<std::string, int>> gameHits;
 };
 
 // A target that counts the game's hits by method name, as the boss's body and the pursuers take
