@@ -17,8 +17,9 @@ class Texture;
 
 namespace content {
 
-// What a bullet struck, for sparks and hit sounds.
+// What a bullet struck, for sparks and hit sounds (the boss's and the pursuers' bodies are Flesh).
 enum class ImpactKind { Metal, Road, Ground, Flesh };
+// Pistol cases for the pistol and the SMG, rifle cases for the assault and sniper rifles.
 enum class ShellKind { Pistol, Rifle, Shotgun };
 
 // A burst of flame along +z with a short flash of light; gone after 0.1 s. size scales it
