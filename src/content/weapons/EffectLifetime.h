@@ -1,7 +1,8 @@
 #pragma once
 // Short-lived effects remove themselves: this one after a set time of game time, fading out on
-// the way whatever shines or is painted by it (lights, lines, decals, on its node and below).
-// Particle effects that end by themselves use their particle system's stop action instead.
+// the way whatever shines or is painted by it (lights, lines, decals, on its node and below),
+// which the weapons' DestroyObject (lines and trails only) does not. Particle effects that end
+// by themselves use their particle system's stop action instead.
 #include <vector>
 
 #include "engine/core/Component.h"

@@ -10,6 +10,7 @@
 #include "content/weapons/EffectLifetime.h"
 #include "content/weapons/ModelKit.h"
 #include "engine/audio/AudioSource.h"
+#include "weapons/DestroyObject.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
@@ -218,7 +219,8 @@ Node* buildTracer(World& w) {
   line->receiveShadows = false;
   static const auto material = lineMaterial("Tracer", {1.0f, 0.85f, 0.55f, 1}, true);
   line->setSharedMaterial(material);
-  root->add<EffectLifetime>()->lifetime = 0.12f;
+  // The framework's timed removal, with its fade of the line's colours.
+  root->add<Brantwell::QFX::Scripts::DestroyObject>()->destroyTime = 0.12f;
   return root;
 }
 
