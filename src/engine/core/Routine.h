@@ -19,10 +19,11 @@ struct RoutineWait {
   struct Seconds { double until; };
   struct RealSeconds { double until; };
   struct Frame { long long after; };
+  struct EndOfFrame { long long frame; };
   struct Until { std::function<bool()> done; };
   struct Load { std::shared_ptr<AsyncLoad> op; };
   struct Child { RoutineId id; };
-  std::variant<None, Seconds, RealSeconds, Frame, Until, Load, Child> what;
+  std::variant<None, Seconds, RealSeconds, Frame, EndOfFrame, Until, Load, Child> what;
 };
 
 class Routine {
@@ -92,6 +93,11 @@ struct WaitRealSeconds {
 // Resumes on the next frame.
 struct NextFrame {
   auto operator co_await() const { return RoutineAwaiter<RoutineWait::Frame>{{routineFrameCount()}}; }
+};
+// Resumes at the end of this frame, after the after-frame callbacks and the drawing (a wait
+// that starts there resumes at the end of the next frame).
+struct WaitEndOfFrame {
+  auto operator co_await() const { return RoutineAwaiter<RoutineWait::EndOfFrame>{{routineFrameCount()}}; }
 };
 // Awaitables that carry more than numbers park their wait here while the co_await expression
 // is evaluated, so the awaitable itself stays trivially destructible. (GCC 12 mishandles

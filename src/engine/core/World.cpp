@@ -562,6 +562,8 @@ bool World::routineReady(RoutineEntry& e) {
     bool operator()(const RoutineWait::Seconds& s) const { return w.time_.time >= s.until - 1e-9; }
     bool operator()(const RoutineWait::RealSeconds& s) const { return w.time_.unscaledTime >= s.until - 1e-9; }
     bool operator()(const RoutineWait::Frame& f) const { return w.time_.frameCount > f.after; }
+    // Only the end-of-frame pass resumes these.
+    bool operator()(const RoutineWait::EndOfFrame&) const { return false; }
     bool operator()(const RoutineWait::Until& u) const { return !u.done || u.done(); }
     bool operator()(const RoutineWait::Load& l) const { return !l.op || l.op->isDone(); }
     bool operator()(const RoutineWait::Child& c) const {
@@ -607,6 +609,26 @@ void World::resumeRoutine(RoutineId id) {
       auto* w = std::get_if<RoutineWait::Child>(&p->handle.promise().wait.what);
       if (w && w->id == id) resumeRoutine(parent);
     }
+  }
+}
+
+void World::runEndOfFrameRoutines() {
+  // Those waiting now; a routine that waits again from here resumes at the next frame's end.
+  endOfFrameIds_.clear();
+  for (auto& e : routines_) {
+    if (e.finished || !e.handle) continue;
+    auto* w = std::get_if<RoutineWait::EndOfFrame>(&e.handle.promise().wait.what);
+    if (w && w->frame <= time_.frameCount) endOfFrameIds_.push_back(e.id);
+  }
+  for (RoutineId id : endOfFrameIds_) {
+    RoutineEntry* e = entry(id);
+    if (!e || e->finished || !e->handle) continue;
+    Component* owner = e->owner.get();
+    if (!owner || owner->removed_ || !owner->node_->activeInHierarchy()) {
+      stopEntry(*e);
+      continue;
+    }
+    resumeRoutine(id);
   }
 }
 
@@ -726,8 +748,9 @@ void World::frame(float dt) {
   for (Component* c : frameList_)
     if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onAfterFrame", [&] { c->onAfterFrame(); });
 
-  // 7. render, then removal of what was destroyed
+  // 7. render, routines waiting for the end of the frame, then removal of what was destroyed
   runHooks(Phase::Render);
+  runEndOfFrameRoutines();
   flushDestroyed();
   runHooks(Phase::EndOfFrame);
   ++time_.frameCount;

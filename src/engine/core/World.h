@@ -205,6 +205,7 @@ class World {
   void runHooks(Phase p);
   void runInvokes();
   void runRoutines();
+  void runEndOfFrameRoutines();
   bool routineReady(RoutineEntry& e);
   void resumeRoutine(RoutineId id);
   void stopEntry(RoutineEntry& e);
@@ -245,6 +246,7 @@ class World {
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutineId_ = 1;
   std::vector<RoutineId> runningStack_;
+  std::vector<RoutineId> endOfFrameIds_;  // reused each frame
   Ref<Component> runningRoutineOwner_;
 
   std::vector<std::shared_ptr<Hook>> hooks_;

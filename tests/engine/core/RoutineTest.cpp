@@ -47,6 +47,24 @@ class Runner : public Component {
     co_await NextFrame{};
     throw std::runtime_error("routine failed");
   }
+  Routine EndOfFrames() {
+    steps.push_back("start " + std::to_string(world().time().frameCount));
+    co_await WaitEndOfFrame{};
+    steps.push_back("end " + std::to_string(world().time().frameCount));
+    co_await WaitEndOfFrame{};
+    steps.push_back("end " + std::to_string(world().time().frameCount));
+  }
+  bool startInFrame = false;
+  void onFrame() override {
+    if (startInFrame) {
+      startInFrame = false;
+      startRoutine(EndOfFrames());
+    }
+  }
+  void onAfterFrame() override {
+    if (noteAfterFrames) steps.push_back("after frame " + std::to_string(world().time().frameCount));
+  }
+  bool noteAfterFrames = false;
   Routine WaitsForLoad(std::shared_ptr<AsyncLoad> op) {
     co_await WaitLoad{op};
     steps.push_back("loaded");
@@ -148,4 +166,19 @@ TEST_F(RoutineTest, WaitsForBackgroundLoad) {
   frames(20);
   EXPECT_EQ(count(r->steps, "loaded"), 1);
   EXPECT_NE(world.find("There"), nullptr);
+}
+
+TEST_F(RoutineTest, EndOfFrameWaitsResumeAfterTheAfterFrameCallbacksOfTheirFrame) {
+  auto* r = world.createNode("R")->add<Runner>();
+  frames(1);
+  r->noteAfterFrames = true;
+  r->startInFrame = true;
+  frames(2);
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"start 1", "after frame 1", "end 1", "after frame 2", "end 2"}));
+  // Time standing still does not hold them.
+  r->steps.clear();
+  world.time().timeScale = 0;
+  r->startInFrame = true;
+  frames(1);
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"start 3", "after frame 3", "end 3"}));
 }
