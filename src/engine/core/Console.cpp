@@ -208,6 +208,16 @@ bool Console::describedTarget(std::string_view path, std::string_view typeName, 
   return true;
 }
 
+void Console::printTree(const Node& n, int depth, bool withHidden) {
+  if (n.isDestroyed() || (n.hiddenInHierarchy() && !withHidden)) return;
+  std::string line(static_cast<size_t>(depth) * 2, ' ');
+  line += n.name;
+  if (!n.activeSelf()) line += " [inactive]";
+  if (n.hiddenInHierarchy()) line += " [hidden]";
+  print(line);
+  for (Node* c : n.children()) printTree(*c, depth + 1, withHidden);
+}
+
 bool Console::execute(std::string_view line) {
   auto args = split(line);
   if (args.empty()) return true;
@@ -246,7 +256,7 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     return true;
   }
   if (cmd == "help") {
-    print("scene frames wait click call get set active prefs key mouse touch pad timescale log echo quit");
+    print("scene frames wait click call get set tree active prefs key mouse touch pad timescale log echo quit");
     for (auto& [name, c] : commands()) print(name + " " + c.usage);
     return true;
   }
@@ -314,6 +324,21 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
                               : a[2] + "." + a[3] + " cannot be set from the console";
       return false;
     }
+    return true;
+  }
+  if (cmd == "tree") {
+    // tree [PATH] [hidden]: the objects under PATH (every root without one), indented.
+    bool withHidden = a.size() > 1 && a.back() == "hidden";
+    size_t pathArgs = a.size() - (withHidden ? 1 : 0);
+    std::vector<Node*> roots;
+    if (pathArgs > 1) {
+      Node* n = resolve(a[1], error);
+      if (!n) return false;
+      roots.push_back(n);
+    } else {
+      roots = world_.orderedRoots();
+    }
+    for (Node* r : roots) printTree(*r, 0, withHidden);
     return true;
   }
   if (cmd == "active") {

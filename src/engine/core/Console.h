@@ -50,6 +50,7 @@ class Console {
 
  private:
   bool dispatch(const std::vector<std::string>& args, std::string_view rest, std::string& error);
+  void printTree(const Node& n, int depth, bool withHidden);
   // What get/set reach: a component of a node, the node's Transform or Node, or a settings
   // asset (asset:NAME) of the named type.
   bool describedTarget(std::string_view path, std::string_view typeName, void*& owner, const TypeInfo*& type,

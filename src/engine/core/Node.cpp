@@ -205,6 +205,7 @@ const TypeInfo& Node::staticType() {
         });
     d.property("activeSelf", &Node::activeSelf, &Node::setActive);
     d.property("activeInHierarchy", &Node::activeInHierarchy);
+    d.property("hiddenInHierarchy", &Node::hiddenInHierarchy, &Node::setHiddenInHierarchy);
   });
   return t;
 }

@@ -117,6 +117,9 @@ class Node : public Object {
   bool survivesLoads() const;
   bool isTemplate() const;
   bool isDestroyed() const { return destroyed_; }
+  // Left out of object listings (the console's tree) unless they are asked for; copies keep it.
+  bool hiddenInHierarchy() const { return hidden_; }
+  void setHiddenInHierarchy(bool hidden) { hidden_ = hidden; }
 
   Node* parent() const { return parent_; }
   const std::vector<Node*>& children() const { return childList_; }
@@ -192,6 +195,7 @@ class Node : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
+  bool hidden_ = false;
   int rootKind_ = 0;  // for roots: kSceneRoot, kPersistentRoot or kTemplateRoot
   Node* parent_ = nullptr;
   std::vector<Node*> childList_;

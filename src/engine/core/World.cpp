@@ -123,6 +123,7 @@ Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const
   n->tag_ = src.tag_;
   n->layer = src.layer;
   n->activeSelf_ = src.activeSelf_;
+  n->hidden_ = src.hidden_;
   n->activeInHierarchy_ = n->activeSelf_ && (parent ? parent->activeInHierarchy_ : true);
   n->transform_.localPosition_ = src.transform_.localPosition_;
   n->transform_.localRotation_ = src.transform_.localRotation_;

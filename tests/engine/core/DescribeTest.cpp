@@ -296,3 +296,26 @@ TEST_F(DescribeTest, HooksRunByTheirOrderWithinAPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DescribeTest, TreeListsObjectsAndLeavesOutHiddenOnesUnlessAsked) {
+  Node* player = world.createNode("Player");
+  Node* top = world.createNode("TopBody", player);
+  Node* probe = world.createNode("ColliderToCheckObjects", top);
+  probe->setHiddenInHierarchy(true);
+  world.createNode("Camera", player)->setActive(false);
+  printed.clear();
+  EXPECT_TRUE(console.execute("tree Player"));
+  EXPECT_EQ(printed, (std::vector<std::string>{"Player", "  TopBody", "  Camera [inactive]"}));
+  printed.clear();
+  EXPECT_TRUE(console.execute("tree Player hidden"));
+  EXPECT_EQ(printed, (std::vector<std::string>{"Player", "  TopBody", "    ColliderToCheckObjects [hidden]",
+                                               "  Camera [inactive]"}));
+  // Copies keep the flag.
+  Node* copy = world.instantiate(*player);
+  EXPECT_TRUE(copy->transform().find("TopBody/ColliderToCheckObjects")->node().hiddenInHierarchy());
+  EXPECT_FALSE(console.execute("tree Nobody"));
+}
+
+}  // namespace
