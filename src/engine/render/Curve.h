@@ -9,19 +9,27 @@
 
 namespace engine {
 
+// A key of a curve: its time and value and the slopes the curve leaves and enters it with
+// (value per unit of time). A new key is flat; an infinite slope holds the value to the next key.
 struct Keyframe {
   float time = 0;
   float value = 0;
+  float inTangent = 0;
+  float outTangent = 0;
+  bool operator==(const Keyframe&) const = default;
 };
 
-// Piecewise linear between keys, held flat before the first and after the last key.
+// A cubic Hermite curve through its keys, held flat before the first and after the last key.
+// Two curves are equal when their keys are.
 struct Curve {
   std::vector<Keyframe> keys;
 
   Curve() = default;
   explicit Curve(std::vector<Keyframe> k);
   static Curve constant(float value) { return Curve({{0.0f, value}}); }
-  static Curve linear(float t0, float v0, float t1, float v1) { return Curve({{t0, v0}, {t1, v1}}); }
+  // A straight line: both keys take its slope.
+  static Curve linear(float t0, float v0, float t1, float v1);
+  bool operator==(const Curve&) const = default;
 
   // Keeps the keys sorted by time; a key at an existing time replaces its value.
   void addKey(float time, float value);
@@ -39,9 +47,9 @@ struct ColorRange {
 template <>
 struct FieldTraits<Curve> {
   static constexpr bool supported = true;
-  // "[(0, 0.5), (1, 1)]"
+  // "[(0, 0.5), (1, 1, 2, 2)]": time and value, then the in and out slopes when not flat.
   static std::string format(const Curve& v);
-  // Pairs of numbers: "0 0.5 1 1" or the format above.
+  // The format above, or plain pairs of numbers (flat keys): "0 0.5 1 1".
   static bool parse(Curve& v, std::string_view text);
   static void visitRefs(Curve&, const std::function<void(RefBase&)>&) {}
   static Object* target(const Curve&) { return nullptr; }

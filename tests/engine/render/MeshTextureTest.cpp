@@ -74,7 +74,7 @@ TEST(TextureTest, RenderTextureResizeAndSpriteSize) {
   EXPECT_EQ(whole->size(), Vector2(2, 1));
 }
 
-TEST(CurveTest, EvaluatesPiecewiseLinearAndHoldsTheEnds) {
+TEST(CurveTest, EvaluatesBetweenKeysAndHoldsTheEnds) {
   Curve c({{0, 0.5f}, {1, 1.0f}});
   struct Case {
     float t, v;
@@ -92,6 +92,30 @@ TEST(CurveTest, EvaluatesPiecewiseLinearAndHoldsTheEnds) {
   EXPECT_FLOAT_EQ(d.evaluate(0.5f), 10.0f);
 }
 
+TEST(CurveTest, KeysAreHermiteWithFlatTangentsUnlessGivenSlopes) {
+  // The head-bobbing walk curve: flat at its keys, so it eases in and out of each.
+  Curve walk({{0, -1}, {0.5f, 1}, {1, -1}});
+  EXPECT_FLOAT_EQ(walk.evaluate(0.25f), 0.0f);
+  EXPECT_FLOAT_EQ(walk.evaluate(0.125f), -0.6875f);  // smoothstep, not the straight -0.5
+  EXPECT_NEAR((walk.evaluate(0.501f) - walk.evaluate(0.499f)) / 0.002f, 0.0f, 0.02f);
+  // Slopes given: a straight line stays straight.
+  Curve line = Curve::linear(0, 0, 2, 4);
+  EXPECT_FLOAT_EQ(line.evaluate(0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(line.evaluate(1.5f), 3.0f);
+  // An infinite slope holds the value up to the next key.
+  Curve step({{0, 1, 0, INFINITY}, {1, 5}});
+  EXPECT_FLOAT_EQ(step.evaluate(0.99f), 1.0f);
+  EXPECT_FLOAT_EQ(step.evaluate(1.0f), 5.0f);
+}
+
+TEST(CurveTest, CurvesAndKeysCompareByValue) {
+  auto idle = [](float a, float d) { return Curve({{0, -a / 3}, {d, a / 3}, {2 * d, -a / 3}}); };
+  EXPECT_EQ(idle(0.7f, 1.3f), idle(0.7f, 1.3f));
+  EXPECT_NE(idle(0.7f, 1.3f), idle(0.7f, 1.2f));
+  EXPECT_EQ((Keyframe{1, 2}), (Keyframe{1, 2, 0, 0}));
+  EXPECT_NE((Keyframe{1, 2}), (Keyframe{1, 2, 0, 1}));
+}
+
 TEST(CurveTest, TextFormReadsBack) {
   Curve c({{0, 0.5f}, {1, 1}});
   std::string text = FieldTraits<Curve>::format(c);
@@ -103,6 +127,13 @@ TEST(CurveTest, TextFormReadsBack) {
   EXPECT_TRUE(FieldTraits<Curve>::parse(plain, "0 1 2 3"));
   EXPECT_FLOAT_EQ(plain.evaluate(1), 2.0f);
   EXPECT_FALSE(FieldTraits<Curve>::parse(plain, "0 1 2"));
+  Curve sloped({{0, 0, 1, 1}, {1, 1, 1, 1}});
+  text = FieldTraits<Curve>::format(sloped);
+  EXPECT_EQ(text, "[(0, 0, 1, 1), (1, 1, 1, 1)]");
+  ASSERT_TRUE(FieldTraits<Curve>::parse(back, text));
+  EXPECT_EQ(back, sloped);
+  EXPECT_FALSE(FieldTraits<Curve>::parse(plain, "[(0, 1, 2)]"));
+  EXPECT_FALSE(FieldTraits<Curve>::parse(plain, "[(0, 1), 7]"));
   EXPECT_FALSE(FieldTraits<Curve>::parse(plain, "a b"));
 }
 
