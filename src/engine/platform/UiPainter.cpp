@@ -164,12 +164,13 @@ void UiPainter::paint(World& world, ImDrawList& list, int width, int height) {
       list.PushClipRect(ImVec2(c.x, static_cast<float>(height) - (c.y + c.height)), ImVec2(c.x + c.width, static_cast<float>(height) - c.y), true);
     }
     int firstVertex = list.VtxBuffer.Size;
-    if (auto* text = dynamic_cast<Text*>(item.widget))
-      paintText(list, *text, r, scale);
-    else if (auto* image = dynamic_cast<Image*>(item.widget))
-      paintImage(list, *image, r);
-    else if (auto* raw = dynamic_cast<RawImage*>(item.widget))
-      paintRawImage(list, *raw, r);
+    if (const Outline* o = item.outline) {
+      Color c = o->colorFor(item.widget->shownColor());
+      float dx = o->effectDistance.x * scale, dy = o->effectDistance.y * scale;
+      for (Vector2 d : {Vector2{dx, dy}, Vector2{dx, -dy}, Vector2{-dx, dy}, Vector2{-dx, -dy}})
+        paintWidget(list, item, Rect{r.x + d.x, r.y + d.y, r.width, r.height}, scale, &c);
+    }
+    paintWidget(list, item, r, scale, nullptr);
     if (item.rotation != 0.0f && list.VtxBuffer.Size > firstVertex) {
       // Counter-clockwise on screen, which is clockwise in ImGui's downward y.
       float a = item.rotation * 3.14159265f / 180.0f, ca = std::cos(a), sa = std::sin(a);
@@ -185,8 +186,17 @@ void UiPainter::paint(World& world, ImDrawList& list, int width, int height) {
   (void)width;
 }
 
-void UiPainter::paintImage(ImDrawList& list, const Image& image, const Rect& full) {
-  Color color = image.shownColor();
+void UiPainter::paintWidget(ImDrawList& list, const UiDrawItem& item, const Rect& r, float scale, const Color* solid) {
+  if (auto* text = dynamic_cast<Text*>(item.widget))
+    paintText(list, *text, r, scale, solid);
+  else if (auto* image = dynamic_cast<Image*>(item.widget))
+    paintImage(list, *image, r, solid);
+  else if (auto* raw = dynamic_cast<RawImage*>(item.widget))
+    paintRawImage(list, *raw, r, solid);
+}
+
+void UiPainter::paintImage(ImDrawList& list, const Image& image, const Rect& full, const Color* solid) {
+  Color color = solid ? *solid : image.shownColor();
   if (color.a <= 0.0f) return;
   const auto& sprite = image.shownSprite();
   GLuint tex = sprite ? gpu::texture(sprite->texture.get()) : 0;
@@ -274,8 +284,8 @@ void UiPainter::paintImage(ImDrawList& list, const Image& image, const Rect& ful
   list.PopTextureID();
 }
 
-void UiPainter::paintRawImage(ImDrawList& list, const RawImage& image, const Rect& r) {
-  Color color = image.shownColor();
+void UiPainter::paintRawImage(ImDrawList& list, const RawImage& image, const Rect& r, const Color* solid) {
+  Color color = solid ? *solid : image.shownColor();
   if (color.a <= 0.0f) return;
   GLuint tex = gpu::texture(image.texture.get());
   if (!tex) tex = static_cast<GLuint>(gui_.whiteTexture());
@@ -285,15 +295,17 @@ void UiPainter::paintRawImage(ImDrawList& list, const RawImage& image, const Rec
                 ImVec2(uv.x + uv.width, uv.y), packColor(color));
 }
 
-void UiPainter::paintText(ImDrawList& list, const Text& text, const Rect& r, float scale) {
+void UiPainter::paintText(ImDrawList& list, const Text& text, const Rect& r, float scale, const Color* solid) {
   if (text.text.empty()) return;
-  Color color = text.shownColor();
+  Color color = solid ? *solid : text.shownColor();
   if (color.a <= 0.0f) return;
   ImFont* font = gui_.uiFont();
   if (!font) return;
   gui_.requestGlyphs(text.text);
   bool bold = text.fontStyle == FontStyle::Bold || text.fontStyle == FontStyle::BoldItalic;
   parseRichText(text.text, text.richText, color, static_cast<float>(text.fontSize), bold, runs_);
+  if (solid)
+    for (TextRun& run : runs_) run.color = Color{solid->r, solid->g, solid->b, solid->a * run.color.a / color.a};
 
   // Lay the glyphs out in lines, wrapping at the rect's width.
   static thread_local std::vector<Glyph> glyphs;

@@ -40,9 +40,11 @@ class UiPainter {
   void paint(World& world, ImDrawList& list, int width, int height);
 
  private:
-  void paintImage(ImDrawList& list, const Image& image, const Rect& r);
-  void paintRawImage(ImDrawList& list, const RawImage& image, const Rect& r);
-  void paintText(ImDrawList& list, const Text& text, const Rect& r, float scale);
+  // solid: draw the whole widget in that colour (the copies of an outline).
+  void paintWidget(ImDrawList& list, const UiDrawItem& item, const Rect& r, float scale, const Color* solid);
+  void paintImage(ImDrawList& list, const Image& image, const Rect& r, const Color* solid);
+  void paintRawImage(ImDrawList& list, const RawImage& image, const Rect& r, const Color* solid);
+  void paintText(ImDrawList& list, const Text& text, const Rect& r, float scale, const Color* solid);
 
   GuiLayer& gui_;
   int height_ = 0;

@@ -97,6 +97,12 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
   Rect canvasRect = frame.canvasRect();
   const TypeInfo& widgetType = Widget::staticType();
   const UiClip* clipper = nullptr;
+  const Outline* outline = nullptr;
+  for (auto& comp : node.components()) {
+    const TypeInfo& t = comp->typeInfo();
+    if (&t == &Outline::staticType() && comp->enabled() && !node.isRemoved(comp.get()))
+      outline = static_cast<const Outline*>(comp.get());
+  }
   for (auto& comp : node.components()) {
     const TypeInfo& t = comp->typeInfo();
     if (&t == &UiClip::staticType()) clipper = static_cast<const UiClip*>(comp.get());
@@ -111,6 +117,7 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
     item.clip = clip;
     item.clipped = clipped;
     item.rotation = rotation;
+    item.outline = outline;
     items_.push_back(item);
   }
   if (const UiClip* c = clipper; c && c->enabled() && !node.isRemoved(c)) {

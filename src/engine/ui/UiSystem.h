@@ -19,6 +19,7 @@ namespace engine {
 class Canvas;
 class Control;
 class Widget;
+class Outline;
 
 // One visible widget, back to front.
 struct UiDrawItem {
@@ -29,6 +30,7 @@ struct UiDrawItem {
   Rect clip;                     // screen pixels (canvas units for world canvases) when clipped
   bool clipped = false;
   float rotation = 0.0f;         // degrees about the screen normal, summed from the canvas down
+  const Outline* outline = nullptr;  // an enabled outline on the widget's node
 };
 
 class UiSystem : public WorldService {

@@ -31,6 +31,12 @@ BR_DESCRIBE_DERIVED(Image, Widget) {
 
 BR_DESCRIBE_DERIVED(RawImage, Widget) { d.field("uvRect", &RawImage::uvRect); }
 
+BR_DESCRIBE(Outline) {
+  d.field("effectColor", &Self::effectColor);
+  d.field("effectDistance", &Self::effectDistance);
+  d.field("useGraphicAlpha", &Self::useGraphicAlpha);
+}
+
 UiRect* Widget::rect() const { return node().get<UiRect>(); }
 
 void Widget::onCreate() { uiRectOf(node()); }

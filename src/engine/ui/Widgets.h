@@ -90,6 +90,24 @@ class Image : public Widget {
   std::shared_ptr<Sprite> overrideSprite_;
 };
 
+// Draws the widget of its node (a text or an image) four more times behind it, shifted by
+// effectDistance to each diagonal in the effect colour: an outline.
+class Outline : public Component {
+  BR_COMPONENT(Outline)
+ public:
+  Color effectColor{0.0f, 0.0f, 0.0f, 0.5f};
+  Vector2 effectDistance{1.0f, -1.0f};  // canvas units
+  // The outline fades with the widget's own alpha.
+  bool useGraphicAlpha = true;
+
+  // The colour the copies are drawn in for a widget shown in `shown`.
+  Color colorFor(Color shown) const {
+    Color c = effectColor;
+    if (useGraphicAlpha) c.a *= shown.a;
+    return c;
+  }
+};
+
 class RawImage : public Widget {
   BR_COMPONENT(RawImage)
  public:

@@ -263,6 +263,44 @@ TEST_F(RendererTest, UiImagesFillsAndChineseText) {
   EXPECT_GT(red, 100);
 }
 
+TEST_F(RendererTest, OutlinesDrawAroundImagesAndText) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  engine::Node* ui = canvas();
+  auto* box = widget<engine::Image>(ui, "Box", 20, 20, 60, 60);
+  box->color = {0, 1, 0, 1};
+  auto* outline = box->node().add<engine::Outline>();
+  outline->effectColor = {1, 0, 0, 1};
+  outline->effectDistance = {5, -5};
+  auto* label = widget<engine::Text>(ui, "Label", 110, 20, 200, 60);
+  label->text = "BOSS";
+  label->fontSize = 40;
+  label->node().add<engine::Outline>()->effectColor = {0, 0, 1, 1};
+  auto* plain = widget<engine::Text>(ui, "Plain", 110, 120, 200, 60);
+  plain->text = "BOSS";
+  plain->fontSize = 40;
+
+  Shot s = shoot();
+  EXPECT_TRUE(near(s.at(50, 50), 0, 255, 0)) << "the image on top of its outline";
+  EXPECT_TRUE(near(s.at(82, 50), 255, 0, 0)) << "the outline beside it";
+  EXPECT_TRUE(near(s.at(50, 17), 255, 0, 0)) << "and below it";
+  EXPECT_TRUE(near(s.at(90, 50), 0, 0, 0)) << "nothing beyond the outline";
+  auto blue = [&](int y0) {
+    int n = 0;
+    for (int y = y0; y < y0 + 60; ++y)
+      for (int x = 110; x < 310; ++x) {
+        Pixel p = s.at(x, y);
+        if (p.b > 200 && p.r < 60 && p.g < 60) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(blue(20), 50) << "the text's outline";
+  EXPECT_EQ(blue(120), 0) << "a text without one";
+  // Switched off, the outline goes.
+  outline->setEnabled(false);
+  Shot off = shoot();
+  EXPECT_TRUE(near(off.at(82, 50), 0, 0, 0));
+}
+
 TEST_F(RendererTest, ParticlesAndLinesDraw) {
   camera({0, 0, -10}, {0, 0, 0, 1});
   engine::Node* fx = world.createNode("Sparks");
