@@ -28,6 +28,7 @@ struct Options {
   std::string benchScene = "Bench";
   std::string host = "desktop";
   std::string hostInit = "1";
+  std::string platform = "desktop";
 };
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
   app.add_option("--bench-scene", opt.benchScene, "The scene --bench-frames measures (default Bench)");
   app.add_option("--host", opt.host, "The host activity: desktop (our own cards and pages) or test (records calls)")
       ->check(CLI::IsMember({"desktop", "test"}));
+  app.add_option("--platform", opt.platform, "The platform the game sees: desktop (the default) or mobile (on-screen controls)")
+      ->check(CLI::IsMember({"desktop", "mobile"}));
   app.add_option("--host-init", opt.hostInit, "What the desktop host answers the splash screen's start-up call (default 1)");
   app.set_version_flag("--version", std::string("bossrun ") + BOSSRUN_VERSION);
   CLI11_PARSE(app, argc, argv);
@@ -149,6 +152,8 @@ int main(int argc, char** argv) {
 
   engine::World world;
   world.setHeadless(true);
+  engine::Platform platform;
+  if (engine::platformFromName(opt.platform, platform)) world.setPlatform(platform);
   if (opt.seed >= 0) world.random().seed(static_cast<std::uint32_t>(opt.seed));
 
   std::string dir = opt.dataDir.empty() ? engine::KeyValueStore::defaultDirectory() : opt.dataDir;

@@ -88,3 +88,12 @@ TEST(BossrunHeadless, ConsoleReachesTransformsRecordsAndSettingsAssets) {
     EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
   std::filesystem::remove_all(dir);
 }
+
+TEST(BossrunHeadless, ARunWithoutADataDirectoryLeavesNoProgressBehind) {
+  // Each such run stores into a directory of its own, so the player's progress is never touched
+  // and one run never sees another's.
+  auto first = runBossrun("prefs set Coin 777\nprefs get Coin\n");
+  EXPECT_NE(first.output.find("Coin = 777"), std::string::npos) << first.output;
+  auto second = runBossrun("prefs get Coin\n");
+  EXPECT_NE(second.output.find("Coin is not set"), std::string::npos) << second.output;
+}

@@ -39,7 +39,12 @@ RunResult runBossrun(const std::string& script, const std::string& args) {
   {
     std::ofstream(scriptPath) << script;
   }
-  std::string cmd = std::string("'") + BOSSRUN_EXE + "' --headless " + args + " --exec '" + scriptPath + "' 2>&1";
+  // Never the player's own saved progress: without a data directory of the caller's, the run
+  // gets one of its own, gone afterwards.
+  std::string dataArgs;
+  if (args.find("--data-dir") == std::string::npos) dataArgs = " --data-dir '" + dir + "/data'";
+  std::string cmd =
+      std::string("'") + BOSSRUN_EXE + "' --headless " + args + dataArgs + " --exec '" + scriptPath + "' 2>&1";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

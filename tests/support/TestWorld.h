@@ -28,7 +28,8 @@ struct RunResult {
   std::string output;
 };
 
-// Runs bossrun --headless with the script on standard input and the given extra arguments.
+// Runs bossrun --headless with the script and the given extra arguments; without a --data-dir
+// among them the run stores its progress in a temporary directory, never the user's.
 RunResult runBossrun(const std::string& script, const std::string& args = "");
 // A fresh directory under the system temp dir, removed by the caller if it likes.
 std::string makeTempDir(const std::string& tag);

@@ -256,7 +256,7 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     return true;
   }
   if (cmd == "help") {
-    print("scene frames wait click call get set tree active prefs key mouse touch pad timescale log echo quit");
+    print("scene frames wait click call get set tree active prefs key mouse touch pad platform timescale log echo quit");
     for (auto& [name, c] : commands()) print(name + " " + c.usage);
     return true;
   }
@@ -435,7 +435,7 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     TouchPhase phase;
     if (a.size() < 5 || !parseInt(a[1], id) || !touchPhaseFromName(a[2], phase) || !parseFloat(a[3], x) ||
         !parseFloat(a[4], y)) {
-      error = "usage: touch ID began|moved|ended X Y";
+      error = "usage: touch ID began|moved|stationary|ended|canceled X Y";
       return false;
     }
     in.feedTouch(id, phase, {x, y});
@@ -480,6 +480,19 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
       return false;
     }
     Log::setDebug(a[2] == "on");
+    return true;
+  }
+  if (cmd == "platform") {
+    if (a.size() < 2) {
+      print(std::string("platform = ") + platformName(world_.platform()));
+      return true;
+    }
+    Platform p;
+    if (!platformFromName(a[1], p)) {
+      error = "say desktop or mobile";
+      return false;
+    }
+    world_.setPlatform(p);
     return true;
   }
   if (cmd == "timescale") {

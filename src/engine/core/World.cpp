@@ -11,6 +11,15 @@ namespace engine {
 
 World* World::current_ = nullptr;
 
+bool platformFromName(std::string_view name, Platform& out) {
+  if (name == "desktop") out = Platform::Desktop;
+  else if (name == "mobile") out = Platform::Phone;
+  else return false;
+  return true;
+}
+
+const char* platformName(Platform p) { return p == Platform::Phone ? "mobile" : "desktop"; }
+
 
 World::World()
     : input_(std::make_unique<Input>()),

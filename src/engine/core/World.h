@@ -42,6 +42,9 @@ class WorldService {
 };
 
 enum class Platform { Desktop, Phone };
+// "desktop", "mobile"; false for any other name.
+bool platformFromName(std::string_view name, Platform& out);
+const char* platformName(Platform p);
 
 class World {
  public:

@@ -11,8 +11,10 @@ class Node;
 
 enum class PointerEventType { Enter, Exit, Down, Up, Click, BeginDrag, Drag, EndDrag, Scroll };
 
-// The mouse's left button is pointer -1; touches use their finger id.
+// The mouse's left button is pointer -1; touches use their finger id; the console's press and
+// release hold pointer -2.
 constexpr int kMousePointerId = -1;
+constexpr int kConsolePointerId = -2;
 
 struct PointerEvent {
   PointerEventType type = PointerEventType::Enter;

@@ -313,7 +313,7 @@ void UiSystem::processInput() {
   // Forget fingers that have left the device.
   pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(),
                                  [&](const PointerState& s) {
-                                   if (s.id == kMousePointerId) return false;
+                                   if (s.id == kMousePointerId || s.id == kConsolePointerId) return s.id == kConsolePointerId && !s.down;
                                    for (const Touch& t : in.touches())
                                      if (t.fingerId == s.id) return false;
                                    return !s.down;
@@ -371,7 +371,7 @@ bool UiSystem::isPointerOverUI(int touchId) const {
 
 // ---- clicks by path ----
 
-bool UiSystem::click(Node& node, std::string& error) {
+bool UiSystem::aimAt(Node& node, Vector2& point, Node*& hit, std::string& error) {
   std::string path = node.path();
   if (!node.activeInHierarchy()) {
     error = path + " is not active";
@@ -396,19 +396,26 @@ bool UiSystem::click(Node& node, std::string& error) {
     error = path + " has an empty rect " + toString(r);
     return false;
   }
-  Vector2 c = r.center();
-  std::string at = "(" + formatFloat(c.x) + ", " + formatFloat(c.y) + ")";
-  Node* hit = hitNode(c);
+  point = r.center();
+  std::string at = "(" + formatFloat(point.x) + ", " + formatFloat(point.y) + ")";
+  hit = hitNode(point);
   if (!hit) {
     error = "nothing takes the pointer at the centre of " + path + " " + at;
     return false;
   }
   // The pointer may land on the element, on something inside it or on what it sits on (a label
-  // over its button); anything else lies on top and takes the click instead.
+  // over its button); anything else lies on top and takes the pointer instead.
   if (!isUnder(hit, &node) && !isUnder(&node, hit)) {
-    error = path + " is covered by " + hit->path() + " at " + at + "; the click would go there";
+    error = path + " is covered by " + hit->path() + " at " + at + "; the pointer would go there";
     return false;
   }
+  return true;
+}
+
+bool UiSystem::click(Node& node, std::string& error) {
+  Vector2 c;
+  Node* hit = nullptr;
+  if (!aimAt(node, c, hit, error)) return false;
   // Fields and sliders answer the press itself; buttons the click.
   Node* handler = findHandler(hit, PointerEventType::Click);
   if (!handler) handler = findHandler(hit, PointerEventType::Down);
@@ -420,7 +427,8 @@ bool UiSystem::click(Node& node, std::string& error) {
   up(s, c);
   hover(s, nullptr, c);
   if (!handler) {
-    error = "the click at " + at + " reached " + hit->path() + ", which takes no presses or clicks";
+    error = "the click at (" + formatFloat(c.x) + ", " + formatFloat(c.y) + ") reached " + hit->path() +
+            ", which takes no presses or clicks";
     return false;
   }
   if (auto* ctl = handler->get<Control>(); ctl && !ctl->interactable) {
@@ -428,6 +436,45 @@ bool UiSystem::click(Node& node, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool UiSystem::press(Node& node, std::string& error) {
+  PointerState& s = state(kConsolePointerId);
+  if (s.down) {
+    error = "the console's pointer is already down on " + (s.pressed ? s.pressed->path() : std::string("nothing")) +
+            "; release it first";
+    return false;
+  }
+  Vector2 c;
+  Node* hit = nullptr;
+  if (!aimAt(node, c, hit, error)) return false;
+  down(s, c);
+  s.overUI = true;
+  if (!findHandler(hit, PointerEventType::Down)) {
+    error = "the press reached " + hit->path() + ", which takes no presses (the pointer stays down)";
+    return false;
+  }
+  return true;
+}
+
+bool UiSystem::release(Node& node, std::string& error) {
+  PointerState& s = state(kConsolePointerId);
+  if (!s.down) {
+    error = "the console's pointer is not down";
+    return false;
+  }
+  Vector2 c;
+  Node* hit = nullptr;
+  if (!aimAt(node, c, hit, error)) {
+    // Up where it went down, so the pointer never stays held.
+    c = s.pressPosition;
+    error += "; the pointer came up where it went down";
+  }
+  s.clickEligible = false;  // a press and a release, not a click
+  up(s, c);
+  release(kConsolePointerId);
+  s.overUI = false;
+  return error.empty();
 }
 
 std::vector<std::string> UiSystem::dump() {
@@ -477,6 +524,22 @@ namespace {
     Node* n = con.resolve(a[1], error);
     if (!n) return false;
     return con.world().service<UiSystem>().click(*n, error);
+  });
+  Console::addCommand("press", "PATH", [](Console& con, const std::vector<std::string>& a, std::string& error) {
+    if (a.size() < 2) {
+      error = "usage: press PATH";
+      return false;
+    }
+    Node* n = con.resolve(a[1], error);
+    return n && con.world().service<UiSystem>().press(*n, error);
+  });
+  Console::addCommand("release", "PATH", [](Console& con, const std::vector<std::string>& a, std::string& error) {
+    if (a.size() < 2) {
+      error = "usage: release PATH";
+      return false;
+    }
+    Node* n = con.resolve(a[1], error);
+    return n && con.world().service<UiSystem>().release(*n, error);
   });
   Console::addCommand("ui", "dump | size W H | type TEXT",
                       [](Console& con, const std::vector<std::string>& a, std::string& error) {

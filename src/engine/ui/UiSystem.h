@@ -65,6 +65,10 @@ class UiSystem : public WorldService {
   // path as the mouse. Fails, with the reason, when the node is not a visible UI element, when
   // nothing takes the pointer there, or when another widget on top covers it.
   bool click(Node& node, std::string& error);
+  // The pointer of the console goes down on the element and stays down (on-screen buttons held
+  // by a finger), and later comes up there without a click.
+  bool press(Node& node, std::string& error);
+  bool release(Node& node, std::string& error);
 
   // Synthetic pointers (tests, console): the same path as the devices.
   void pointerDown(int id, Vector2 p);
@@ -96,6 +100,9 @@ class UiSystem : public WorldService {
   };
 
   void processInput();
+  // The centre of a visible UI element on a screen canvas with pointer input, and the node the
+  // pointer meets there; false with the reason when there is none or something covers it.
+  bool aimAt(Node& node, Vector2& point, Node*& hit, std::string& error);
   PointerState& state(int id);
   void release(int id);
   void down(PointerState& s, Vector2 p);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -294,9 +295,14 @@ TEST_F(AudioTest, MixingOnAnotherThreadWhileSoundsComeAndGo) {
       blocks.fetch_add(1);
     }
   });
-  // The device thread is mixing before the main thread starts: otherwise a quick main loop
-  // may finish before the thread has run at all.
-  while (blocks.load() == 0) std::this_thread::yield();
+  // The mixer runs before the sounds start coming and going, and mixes at least once after the
+  // last change, however the two threads happen to be scheduled.
+  auto waitForBlocksPast = [&](int n) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (blocks.load() <= n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return blocks.load() > n;
+  };
+  EXPECT_TRUE(waitForBlocksPast(0)) << "the mixer thread never mixed";
   for (int f = 0; f < 120; ++f) {
     AudioSource* s = source(level(0.05f), false, "Blip");
     s->play();
@@ -304,7 +310,7 @@ TEST_F(AudioTest, MixingOnAnotherThreadWhileSoundsComeAndGo) {
     frames(1);
     if (f % 3 == 0) world.destroy(&s->node());
   }
+  EXPECT_TRUE(waitForBlocksPast(blocks.load()));
   done = true;
   device.join();
-  EXPECT_GT(blocks.load(), 0);
 }

@@ -1,6 +1,7 @@
 // The console's click and ui commands, in process and through the bossrun executable.
 #include "UiFixture.h"
 #include "engine/core/Console.h"
+#include "engine/ui/EventTrigger.h"
 
 namespace ui_test {
 namespace {
@@ -108,6 +109,62 @@ TEST_F(ConsoleUiTest, TypeFeedsTheFocusedField) {
   ASSERT_TRUE(console.execute("ui type 你好 world"));
   console.advanceFrames(1);
   EXPECT_EQ(field->text(), "你好 world");
+}
+
+TEST_F(ConsoleUiTest, PressHoldsThePointerDownAndReleaseLiftsItWithoutAClick) {
+  // An on-screen button held by a finger: down and up triggers, and a click listener too.
+  auto* trigger = start->node().add<engine::EventTrigger>();
+  trigger->addEntry(engine::TriggerType::PointerDown, [] { engine::Log::info("start down"); });
+  trigger->addEntry(engine::TriggerType::PointerUp, [] { engine::Log::info("start up"); });
+  ASSERT_TRUE(console.execute("press Start"));
+  EXPECT_EQ(log.count("start down"), 1);
+  console.advanceFrames(5);
+  EXPECT_EQ(log.count("start up"), 0) << "still held";
+  EXPECT_TRUE(ui().isPointerOverUI(engine::kConsolePointerId));
+  EXPECT_FALSE(console.execute("press Start"));
+  EXPECT_NE(lastError().find("already down on Menu/Start"), std::string::npos) << lastError();
+  ASSERT_TRUE(console.execute("release Start"));
+  EXPECT_EQ(log.count("start up"), 1);
+  EXPECT_FALSE(log.contains("start pressed")) << "a press and a release are no click";
+  EXPECT_FALSE(ui().isPointerOverUI(engine::kConsolePointerId));
+  EXPECT_FALSE(console.execute("release Start"));
+  EXPECT_NE(lastError().find("not down"), std::string::npos) << lastError();
+  EXPECT_FALSE(console.execute("press Shop"));
+  EXPECT_NE(lastError().find("covered by Menu/Cover"), std::string::npos) << lastError();
+  EXPECT_EQ(log.count("start down"), 1);
+}
+
+TEST_F(ConsoleUiTest, ACanceledTouchReachesTheDevicesAndLetsGoOfTheButton) {
+  auto* trigger = start->node().add<engine::EventTrigger>();
+  trigger->addEntry(engine::TriggerType::PointerUp, [] { engine::Log::info("start up"); });
+  ASSERT_TRUE(console.execute("touch 4 began 200 140"));
+  console.advanceFrames(1);
+  ASSERT_TRUE(console.execute("touch 4 canceled 200 140"));
+  console.advanceFrames(1);
+  ASSERT_EQ(world.input().touchCount(), 1);
+  EXPECT_EQ(world.input().touches()[0].phase, engine::TouchPhase::Canceled);
+  EXPECT_EQ(log.count("start up"), 1);
+  EXPECT_FALSE(console.execute("touch 4 vanished 1 1"));
+}
+
+TEST_F(ConsoleUiTest, TheConsoleSetsThePlatformTheGameSees) {
+  EXPECT_EQ(world.platform(), engine::Platform::Desktop);
+  ASSERT_TRUE(console.execute("platform mobile"));
+  EXPECT_EQ(world.platform(), engine::Platform::Phone);
+  printed.clear();
+  ASSERT_TRUE(console.execute("platform"));
+  EXPECT_EQ(printed, (std::vector<std::string>{"platform = mobile"}));
+  EXPECT_FALSE(console.execute("platform android"));
+  ASSERT_TRUE(console.execute("platform desktop"));
+  EXPECT_EQ(world.platform(), engine::Platform::Desktop);
+}
+
+TEST(PlatformFlag, MobileReachesTheGameFromTheCommandLine) {
+  auto r = testing_support::runBossrun("platform\n", "--platform mobile");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("platform = mobile"), std::string::npos) << r.output;
+  r = testing_support::runBossrun("platform\n", "--platform tablet");
+  EXPECT_NE(r.exitCode, 0) << r.output;
 }
 
 TEST(DemoScene, ClickingTheDemoButtonLogsFromTheRealExecutable) {
