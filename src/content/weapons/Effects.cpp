@@ -211,16 +211,16 @@ Node* buildTracer(World& w) {
   auto* line = root->add<LineRenderer>();
   line->useWorldSpace = true;
   line->setPositionCount(2);
-  line->widthMultiplier = 0.018f;
+  line->widthMultiplier = 0.03f;
   // Points go far end first: bright at the bullet's end, faint at the muzzle.
   line->widthCurve = Curve({{0.0f, 1.0f}, {1.0f, 0.5f}});
-  line->colors = {{1.0f, 0.9f, 0.6f, 0.9f}, {1.0f, 0.8f, 0.5f, 0.15f}};
+  line->colors = {{1.0f, 0.9f, 0.6f, 1.0f}, {1.0f, 0.8f, 0.5f, 0.3f}};
   line->shadowCasting = ShadowCasting::Off;
   line->receiveShadows = false;
   static const auto material = lineMaterial("Tracer", {1.0f, 0.85f, 0.55f, 1}, true);
   line->setSharedMaterial(material);
   // The framework's timed removal, with its fade of the line's colours.
-  root->add<Brantwell::QFX::Scripts::DestroyObject>()->destroyTime = 0.12f;
+  root->add<Brantwell::QFX::Scripts::DestroyObject>()->destroyTime = 0.2f;
   return root;
 }
 

@@ -26,7 +26,7 @@ enum class ShellKind { Pistol, Rifle, Shotgun };
 // A burst of flame along +z with a short flash of light; gone after 0.1 s. size scales it
 // (1 for a pistol, about 1.6 for a shotgun).
 engine::Node* buildMuzzleFlash(engine::World& w, float size = 1.0f);
-// A glowing streak: a two-point line (the weapon sets the points) that fades and goes in 0.12 s.
+// A glowing streak: a two-point line (the weapon sets the points) that fades and goes in 0.2 s.
 engine::Node* buildTracer(engine::World& w);
 // Sparks, chips or dust thrown out along +z (the surface normal). They carry no sound: the
 // struck surface's hit sound is played on the copy by whoever makes it.

@@ -45,7 +45,7 @@ TEST_F(Effects, EveryEffectRemovesItselfAfterItsTime) {
   };
   const Case cases[] = {
       {"Muzzle Flash", 0.03f, 0.2f, true},   {"Muzzle Flash Large", 0.03f, 0.2f, true},
-      {"Tracer", 0.05f, 0.2f, false},        {"Sparks Metal", 0.1f, 1.5f, true},
+      {"Tracer", 0.05f, 0.3f, false},        {"Sparks Metal", 0.1f, 1.5f, true},
       {"Sparks Road", 0.1f, 1.5f, true},     {"Sparks Ground", 0.1f, 1.6f, true},
       {"Sparks Flesh", 0.1f, 1.5f, true},    {"Bullet Hole", 11.5f, 12.3f, false},
       {"Blood Splash", 0.1f, 1.5f, true},    {"Blood Decal", 14.5f, 15.3f, false},
