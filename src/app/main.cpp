@@ -8,11 +8,14 @@
 #include <iostream>
 #include <memory>
 
+#include "BuildId.h"
 #include "engine/core/Console.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/host/HostBridge.h"
 #include "engine/platform/Desktop.h"
+#include "engine/render/DisplaySettings.h"
+#include "engine/replay/Replay.h"
 #include "engine/store/KeyValueStore.h"
 
 namespace {
@@ -29,7 +32,24 @@ struct Options {
   std::string host = "desktop";
   std::string hostInit = "1";
   std::string platform = "desktop";
+  std::string recordFile;
+  std::string replayFile;
 };
+
+std::string buildName() { return std::string("bossrun ") + BOSSRUN_VERSION + " (" + BOSSRUN_BUILD_ID + ")"; }
+
+// The options that shape a run, as a recording keeps them.
+engine::ReplayHeader recordingHeader(const Options& opt, bool windowed) {
+  engine::ReplayHeader h;
+  h.build = buildName();
+  if (opt.seed >= 0) h.seed = static_cast<std::uint32_t>(opt.seed);
+  h.setOption("size", std::to_string(opt.width) + "x" + std::to_string(opt.height));
+  h.setOption("host", opt.host);
+  h.setOption("host-init", opt.hostInit);
+  h.setOption("platform", opt.platform);
+  h.setOption("window", windowed ? "1" : "0");
+  return h;
+}
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr int kBenchWarmupFrames = 30;
@@ -68,12 +88,16 @@ bool bench(engine::World& world, const Options& opt, FrameFn frame, std::vector<
   return true;
 }
 
-int runHeadless(engine::World& world, const Options& opt) {
+int runHeadless(engine::World& world, const Options& opt, engine::Playback* playback) {
   long long framesRun = 0;
   auto frame = [&] {
     world.frame(kHeadlessFrame);
     ++framesRun;
   };
+  if (playback) {
+    while (!playback->finished() && !world.quitRequested()) frame();
+    return playback->conclude() ? 0 : 1;
+  }
   if (opt.benchFrames > 0) {
     std::vector<double> ms;
     if (!bench(world, opt, frame, ms)) return 2;
@@ -92,7 +116,14 @@ int runHeadless(engine::World& world, const Options& opt) {
   return failed > 0 ? 1 : 0;
 }
 
-int runWindowed(engine::World& world, engine::Desktop& desktop, const Options& opt) {
+int runWindowed(engine::World& world, engine::Desktop& desktop, const Options& opt, engine::Playback* playback) {
+  if (playback) {
+    while (!playback->finished() && !world.quitRequested()) {
+      desktop.runOverlayCommands();
+      desktop.frame();
+    }
+    return playback->conclude() ? 0 : 1;
+  }
   if (opt.benchFrames > 0) {
     std::vector<double> ms;
     if (!bench(world, opt, [&] { desktop.frame(); }, ms)) return 2;
@@ -146,9 +177,39 @@ int main(int argc, char** argv) {
   app.add_option("--platform", opt.platform, "The platform the game sees: desktop (the default) or mobile (on-screen controls)")
       ->check(CLI::IsMember({"desktop", "mobile"}));
   app.add_option("--host-init", opt.hostInit, "What the desktop host answers the splash screen's start-up call (default 1)");
-  app.set_version_flag("--version", std::string("bossrun ") + BOSSRUN_VERSION);
+  auto* record = app.add_option("--record", opt.recordFile,
+                                 "Record the run into FILE: seed, options, every input event and console line, digests");
+  app.add_option("--replay", opt.replayFile,
+                 "Play a recording back (headless or in a window) and say whether the game came out the same")
+      ->excludes(record);
+  app.set_version_flag("--version", buildName());
   CLI11_PARSE(app, argc, argv);
   if (!size.empty()) parseSize(size, opt.width, opt.height);
+
+  // A replay brings its own seed, size, host and stored progress; it never touches the real store.
+  std::unique_ptr<engine::Playback> playback;
+  if (!opt.replayFile.empty()) {
+    if (!opt.execFile.empty() || opt.benchFrames > 0) {
+      std::cerr << "bossrun: --replay plays the recording's own commands; it takes no --exec or --bench-frames\n";
+      return 2;
+    }
+    playback = std::make_unique<engine::Playback>();
+    std::string why;
+    if (!playback->load(opt.replayFile, why)) {
+      std::cerr << "bossrun: " << why << "\n";
+      return 2;
+    }
+    const engine::ReplayHeader& h = playback->header();
+    opt.seed = h.seed;
+    parseSize(h.option("size", "1280x720"), opt.width, opt.height);
+    opt.host = h.option("host", opt.host);
+    if (opt.host != "desktop" && opt.host != "test") opt.host = "desktop";
+    opt.hostInit = h.option("host-init", opt.hostInit);
+    opt.platform = h.option("platform", "desktop");
+    opt.frames = -1;
+    std::cout << "replay: " << opt.replayFile << ", " << playback->frames() << " frames recorded by "
+              << (h.build.empty() ? std::string("an unnamed build") : h.build) << "\n";
+  }
 
   engine::World world;
   world.setHeadless(true);
@@ -156,8 +217,13 @@ int main(int argc, char** argv) {
   if (engine::platformFromName(opt.platform, platform)) world.setPlatform(platform);
   if (opt.seed >= 0) world.random().seed(static_cast<std::uint32_t>(opt.seed));
 
-  std::string dir = opt.dataDir.empty() ? engine::KeyValueStore::defaultDirectory() : opt.dataDir;
-  world.store().open((std::filesystem::path(dir) / engine::KeyValueStore::kFileName).string());
+  if (playback) {
+    world.store().openInMemory();
+    playback->restoreStore(world);
+  } else {
+    std::string dir = opt.dataDir.empty() ? engine::KeyValueStore::defaultDirectory() : opt.dataDir;
+    world.store().open((std::filesystem::path(dir) / engine::KeyValueStore::kFileName).string());
+  }
   engine::HostBridge::of(world).attach(engine::makeHostActivity(opt.host, world, opt.hostInit));
 
   const engine::SceneInfo* first = engine::Scenes::find(0);
@@ -176,6 +242,7 @@ int main(int argc, char** argv) {
     d.width = opt.width;
     d.height = opt.height;
     d.frames = opt.frames;
+    d.liveInput = !playback;
     // Measurements want every frame drawn as fast as it goes.
     if (opt.benchFrames > 0) d.vsync = d.pace = false;
     desktop = std::make_unique<engine::Desktop>(world);
@@ -186,8 +253,23 @@ int main(int argc, char** argv) {
       world.setHeadless(true);
     }
   }
+  // Headless, and in a replay, the screen is the recorded one.
+  if (!desktop) world.service<engine::DisplaySettings>().setScreenSize(opt.width, opt.height);
+
+  std::unique_ptr<engine::Recording> recording;
+  if (!opt.recordFile.empty()) {
+    recording = std::make_unique<engine::Recording>(world);
+    std::string why;
+    if (!recording->start(opt.recordFile, recordingHeader(opt, desktop != nullptr), why)) {
+      std::cerr << "bossrun: " << why << "\n";
+      return 2;
+    }
+  }
+  if (playback) playback->attach(world);
+
   world.scenes().loadNow(*first);
-  int rc = desktop ? runWindowed(world, *desktop, opt) : runHeadless(world, opt);
+  int rc = desktop ? runWindowed(world, *desktop, opt, playback.get()) : runHeadless(world, opt, playback.get());
+  if (recording) recording->finish();
   // The window and GL go before the world's objects they draw.
   desktop.reset();
   return rc;

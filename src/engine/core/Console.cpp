@@ -16,6 +16,7 @@ namespace {
 struct Command {
   std::string usage;
   Console::Handler handler;
+  bool replayed = true;
 };
 std::map<std::string, Command, std::less<>>& commands() {
   static std::map<std::string, Command, std::less<>> m;
@@ -52,8 +53,16 @@ bool need(const std::vector<std::string>& a, size_t n, std::string& error, const
 
 Console::Console(World& world, FrameFn frame) : world_(world), frame_(std::move(frame)) {}
 
-void Console::addCommand(std::string name, std::string usage, Handler handler) {
-  commands()[std::move(name)] = {std::move(usage), std::move(handler)};
+void Console::addCommand(std::string name, std::string usage, Handler handler, bool replayed) {
+  commands()[std::move(name)] = {std::move(usage), std::move(handler), replayed};
+}
+
+bool Console::replayed(std::string_view name) {
+  // Frames come from the recording itself; the rest only look or leave.
+  for (std::string_view skip : {"frames", "wait", "quit", "help", "echo"})
+    if (name == skip) return false;
+  auto it = commands().find(name);
+  return it == commands().end() || it->second.replayed;
 }
 
 void Console::print(const std::string& line) {
@@ -223,11 +232,14 @@ bool Console::execute(std::string_view line) {
   if (args.empty()) return true;
   std::string error;
   bool ok = false;
+  ConsoleTap* tap = replayed(args[0]) ? world_.findService<ConsoleTap>() : nullptr;
+  if (tap && tap->before) tap->before(line);
   try {
     ok = dispatch(args, line, error);
   } catch (const std::exception& e) {
     error = e.what();
   }
+  if (tap && tap->after) tap->after();
   if (!ok) {
     ++failures_;
     print("error: " + args[0] + ": " + error);

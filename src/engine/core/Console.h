@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/World.h"
+
 namespace engine {
 
 class World;
@@ -15,6 +17,15 @@ class Node;
 class Component;
 class Asset;
 struct TypeInfo;
+
+// Sees the console lines that change the game as they run (every command but frame steps,
+// quitting, help, echo, screenshots and the autoplay switch): a recording keeps them for its replay.
+class ConsoleTap : public WorldService {
+ public:
+  explicit ConsoleTap(World&) {}
+  std::function<void(std::string_view line)> before;
+  std::function<void()> after;
+};
 
 class Console {
  public:
@@ -25,8 +36,11 @@ class Console {
 
   Console(World& world, FrameFn frame);
 
-  // Engine modules add their commands (click, screenshot, ...) at start-up.
-  static void addCommand(std::string name, std::string usage, Handler handler);
+  // Engine modules add their commands (click, screenshot, ...) at start-up. A command that only
+  // looks (or runs frames) says replayed = false, so recordings leave it out.
+  static void addCommand(std::string name, std::string usage, Handler handler, bool replayed = true);
+  // Whether a recording keeps lines of this command.
+  static bool replayed(std::string_view name);
 
   // Runs one line; false when the command failed (an "error:" line was printed).
   bool execute(std::string_view line);

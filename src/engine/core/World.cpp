@@ -706,6 +706,7 @@ void World::runHooks(Phase p) {
 
 // ---- the frame ----
 void World::frame(float dt) {
+  if (frameTap_) frameTap_(dt);
   scenes_.update();
 
   time_.unscaledDelta = dt;

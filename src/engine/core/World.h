@@ -158,6 +158,14 @@ class World {
   void setPlatform(Platform p) { platform_ = p; }
   bool headless() const { return headless_; }
   void setHeadless(bool h) { headless_ = h; }
+  // Nothing may depend on the wall clock: headless runs, recorded and replayed ones. Work spread
+  // over frames by a time budget finishes within its frame instead.
+  bool lockstep() const { return headless_ || lockstep_; }
+  void setLockstep(bool on) { lockstep_ = on; }
+  // Runs at the start of every frame with its time step, which it may replace: a recording
+  // notes each frame's time and a replay gives the recorded one back.
+  using FrameTap = std::function<void(float& dt)>;
+  void setFrameTap(FrameTap tap) { frameTap_ = std::move(tap); }
 
   // ---- internal to the engine ----
   void registerComponent(Component* c);
@@ -264,6 +272,8 @@ class World {
   int targetFrameRate_ = -1;
   Platform platform_ = Platform::Desktop;
   bool headless_ = true;
+  bool lockstep_ = false;
+  FrameTap frameTap_;
 };
 
 // The live world's time.

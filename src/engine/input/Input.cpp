@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include "engine/input/InputEvent.h"
+
 #include <cmath>
 
 namespace engine {
@@ -155,26 +157,40 @@ Input::Input() {
 }
 
 void Input::feedKey(Key k, bool down) {
-  if (valid(k)) keys_[idx(k)].feed(down);
+  if (!valid(k)) return;
+  if (tap_) tap_({InputEvent::Kind::Key, idx(k), down ? 1 : 0, {}, {}});
+  keys_[idx(k)].feed(down);
 }
 
 void Input::feedMouseButton(int button, bool down) { feedKey(mouseKey(button), down); }
 
-void Input::feedMousePosition(Vector2 px) { nextMousePosition_ = px; }
-void Input::feedMouseDelta(Vector2 delta) { nextMouseDelta_ += delta; }
-void Input::feedScroll(Vector2 delta) { nextScrollDelta_ += delta; }
+void Input::feedMousePosition(Vector2 px) {
+  if (tap_) tap_({InputEvent::Kind::MousePosition, 0, 0, px, {}});
+  nextMousePosition_ = px;
+}
+void Input::feedMouseDelta(Vector2 delta) {
+  if (tap_) tap_({InputEvent::Kind::MouseDelta, 0, 0, delta, {}});
+  nextMouseDelta_ += delta;
+}
+void Input::feedScroll(Vector2 delta) {
+  if (tap_) tap_({InputEvent::Kind::Scroll, 0, 0, delta, {}});
+  nextScrollDelta_ += delta;
+}
 
 void Input::feedTouch(int fingerId, TouchPhase phase, Vector2 position) {
+  if (tap_) tap_({InputEvent::Kind::Touch, fingerId, static_cast<int>(phase), position, {}});
   touchEvents_.push_back({fingerId, phase, position});
 }
 
 void Input::feedPadConnected(std::string name) {
+  if (tap_) tap_({InputEvent::Kind::PadConnected, 0, 0, {}, name});
   nextPadNames_.push_back(name);
   addedPads_.push_back(std::move(name));
 }
 
 void Input::feedPadDisconnected() {
   if (nextPadNames_.empty()) return;
+  if (tap_) tap_({InputEvent::Kind::PadDisconnected, 0, 0, {}, {}});
   const std::string gone = std::move(nextPadNames_.back());
   nextPadNames_.pop_back();
   // A pad that came and went within one frame is not announced.
@@ -191,6 +207,7 @@ void Input::feedPadDisconnected() {
 
 void Input::feedPadButton(PadButton b, bool down) {
   if (!valid(b)) return;
+  if (tap_) tap_({InputEvent::Kind::PadButton, idx(b), down ? 1 : 0, {}, {}});
   pad_[idx(b)].feed(down);
   if (b == PadButton::LeftTrigger) nextAxes_[idx(PadAxis::LeftTrigger)] = down ? 1.0f : 0.0f;
   if (b == PadButton::RightTrigger) nextAxes_[idx(PadAxis::RightTrigger)] = down ? 1.0f : 0.0f;
@@ -199,6 +216,7 @@ void Input::feedPadButton(PadButton b, bool down) {
 void Input::feedPadAxis(PadAxis a, float value) {
   if (!valid(a)) return;
   if (std::isnan(value)) value = 0.0f;
+  if (tap_) tap_({InputEvent::Kind::PadAxis, idx(a), 0, {value, 0.0f}, {}});
   value = isTrigger(a) ? mathf::clamp(value, 0.0f, 1.0f) : mathf::clamp(value, -1.0f, 1.0f);
   nextAxes_[idx(a)] = value;
   if (isTrigger(a)) {
@@ -208,7 +226,10 @@ void Input::feedPadAxis(PadAxis a, float value) {
   }
 }
 
-void Input::feedText(std::string_view utf8) { nextText_.append(utf8); }
+void Input::feedText(std::string_view utf8) {
+  if (tap_) tap_({InputEvent::Kind::Text, 0, 0, {}, std::string(utf8)});
+  nextText_.append(utf8);
+}
 
 void Input::beginFrame() {
   anyHeld_ = anyDown_ = false;

@@ -80,9 +80,13 @@ struct Touch {
   TouchPhase phase = TouchPhase::Canceled;
 };
 
+struct InputEvent;
+
 class Input {
  public:
   using DeviceAddedListener = std::function<void(const std::string&)>;
+  // Sees every event fed, as it is fed (recordings keep them for replays).
+  using Tap = std::function<void(const InputEvent&)>;
 
   Input();
 
@@ -147,6 +151,10 @@ class Input {
 
   // Text typed this frame, UTF-8.
   const std::string& text() const { return text_; }
+
+  // One tap at a time; an empty function removes it.
+  void setTap(Tap tap) { tap_ = std::move(tap); }
+  bool tapped() const { return static_cast<bool>(tap_); }
 
   int addDeviceAddedListener(DeviceAddedListener listener);
   void removeDeviceAddedListener(int id);
@@ -213,6 +221,7 @@ class Input {
   int nextListenerId_ = 1;
 
   bool keyboardPresent_ = true, mousePresent_ = true;
+  Tap tap_;
 };
 
 }  // namespace engine

@@ -204,13 +204,14 @@ void NavService::stepObstacles(float dt) {
 
   // The tile caches rebuild the tiles that cuts touched, within the step's budget.
   auto t0 = std::chrono::steady_clock::now();
+  const bool sync = syncWhenHeadless && world_.lockstep();
   for (NavSurface* s : surfaces_) {
     SurfaceState* st = s->state();
     if (!st || !st->mesh) continue;
     bool upToDate = false;
     for (int i = 0; i < 4096 && !upToDate; ++i) {
       st->mesh->cache->update(0, st->mesh->nav, &upToDate);
-      if (std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count() >= tileBudgetMilliseconds)
+      if (!sync && std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count() >= tileBudgetMilliseconds)
         break;
     }
   }

@@ -69,8 +69,9 @@ class NavService : public WorldService {
   bool buildsPending() const;
   // Milliseconds a navigation step may spend putting rebuilt tiles in (at least one tile).
   float tileBudgetMilliseconds = 2.0f;
-  // Headless runs wait for a rebuild at the next step and put all of it in at once, so that a
-  // replay comes out the same every time; nobody watches the frame time there.
+  // Runs in lockstep (headless, recorded or replayed) wait for a rebuild at the next step and put
+  // all of it in at once, and carve every cut tile within its step, so that a replay comes out
+  // the same every time whatever the machine's speed.
   bool syncWhenHeadless = true;
 
   // ---- debug draw (in the window) ----

@@ -287,7 +287,7 @@ void NavService::startRebuild(NavSurface& s) {
 
 void NavService::stepBuilds() {
   using clock = std::chrono::steady_clock;
-  const bool sync = syncWhenHeadless && world_.headless();
+  const bool sync = syncWhenHeadless && world_.lockstep();
   const float budget = sync ? INFINITY : tileBudgetMilliseconds;
   for (size_t i = 0; i < surfaces_.size(); ++i) {
     NavSurface& s = *surfaces_[i];

@@ -38,7 +38,7 @@ namespace {
     if (!fc->capture(a[1], error)) return false;
     c.print("screenshot written to " + a[1]);
     return true;
-  });
+  }, /*replayed=*/false);
   return true;
 }();
 }  // namespace
@@ -134,7 +134,7 @@ void Desktop::pollEvents() {
     }
     if (e.type == SDL_TEXTINPUT && std::string_view(e.text.text) == "`") continue;
     if (overlay_->handle(e)) continue;
-    input_->handle(e);
+    if (options_.liveInput) input_->handle(e);
   }
 }
 

@@ -32,6 +32,9 @@ struct DesktopOptions {
   // Wait out the rest of a frame when the game asks for a frame rate (off for measurements).
   bool pace = true;
   long long frames = -1;  // end the run after this many frames (< 0: no limit)
+  // Off while a replay feeds the game: the keyboard, mouse, pads and touches of the person
+  // watching go nowhere (the console key and closing the window still work).
+  bool liveInput = true;
 };
 
 // The screenshot command's way to the live window of its world; absent headless.
