@@ -147,7 +147,7 @@ int NewGameManager::LevelTime() {
 
 void NewGameManager::AddJifen(int i) {
   SavaDataMgr& save = SavaDataMgr::Instance();
-  save.Coin = save.Coin + i;
+  save.Coin = SavaDataMgr::CoinsAfter(save.Coin, i);
 }
 
 void NewGameManager::Apphit() {

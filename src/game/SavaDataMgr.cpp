@@ -1,5 +1,7 @@
 #include "game/SavaDataMgr.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/store/KeyValueStore.h"
@@ -33,6 +35,11 @@ StoredInt& StoredInt::operator=(int value) {
 }
 
 engine::KeyValueStore& SavaDataMgr::store() const { return world().store(); }
+
+int SavaDataMgr::CoinsAfter(int balance, int coins) {
+  long long sum = static_cast<long long>(balance) + coins;
+  return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 StoredInt& SavaDataMgr::WeaponFlag(int n) {
   switch (n) {

@@ -57,6 +57,10 @@ class SavaDataMgr : public engine::Component {
   StoredInt& FirstWinFlag(int level);
 
   engine::KeyValueStore& store() const;
+
+  // balance + coins, held at the ends of the stored int's range: a balance near the top that
+  // earns more stays at the top instead of wrapping round to a debt.
+  static int CoinsAfter(int balance, int coins);
 };
 
 namespace engine {

@@ -318,6 +318,21 @@ TEST_F(LevelManagerTest, CoinsAreAddedThroughTheStore) {
   EXPECT_EQ(l.coins->text, "30");
 }
 
+TEST_F(LevelManagerTest, ABalanceAtTheTopOfTheRangeStaysThereInsteadOfWrappingToADebt) {
+  struct Case {
+    int balance, coins, after;
+  } cases[] = {
+      {2147483647, 2, 2147483647}, {2147483000, 1000, 2147483647}, {2147482647, 1000, 2147483647},
+      {-2147483647, -5, -2147483648}, {100, -30, 70},
+  };
+  Level l = running(0);
+  for (const Case& c : cases) {
+    world.store().setInt("Coin", c.balance);
+    l.gm->AddJifen(c.coins);
+    EXPECT_EQ(coins(), c.after) << c.balance << " + " << c.coins;
+  }
+}
+
 TEST_F(LevelManagerTest, TheFirstLiveManagerStaysTheInstance) {
   Level first = start(0);
   EXPECT_EQ(NewGameManager::Instance.get(), first.gm);

@@ -120,6 +120,14 @@ TEST_F(WeaponShopTest, TheVideoIsWorthThreeThousandEachTimeAndLeavesTheTipsOpen)
   EXPECT_FALSE(shop->Tips->activeSelf());
 }
 
+TEST_F(WeaponShopTest, TheVideoTopsUpABalanceNearTheLimitToTheLimit) {
+  world.store().setInt("Coin", 2147483000);
+  open();
+  engine::HostBridge::of(world).answer("GunSelect", "GameVideoCallBack");
+  frames(1);
+  EXPECT_EQ(coins(), 2147483647);
+}
+
 TEST_F(WeaponShopTest, AButtonIndexOutsideTheShopIsIgnored) {
   world.store().setInt("Coin", 100000);
   open();
