@@ -76,7 +76,7 @@ void GunSelect::AddCoin() { ADController::instance().GameVideo(); }
 
 void GunSelect::GameVideoCallBack() {
   SavaDataMgr& save = SavaDataMgr::Instance();
-  save.Coin = SavaDataMgr::CoinsAfter(save.Coin, 3000);
+  save.Coin = SavaDataMgr::Sum(save.Coin, 3000);
 }
 
 void GunSelect::Back_btn() { world().scenes().load("MainMenu"); }

@@ -147,7 +147,7 @@ int NewGameManager::LevelTime() {
 
 void NewGameManager::AddJifen(int i) {
   SavaDataMgr& save = SavaDataMgr::Instance();
-  save.Coin = SavaDataMgr::CoinsAfter(save.Coin, i);
+  save.Coin = SavaDataMgr::Sum(save.Coin, i);
 }
 
 void NewGameManager::Apphit() {
@@ -177,7 +177,7 @@ void NewGameManager::GameWin() {
     StoredInt& firstWin = save.FirstWinFlag(level);
     if (firstWin == 0) {
       firstWin = 1;
-      save.LevelAcess = save.LevelAcess + 1;
+      save.LevelAcess = SavaDataMgr::Sum(save.LevelAcess, 1);
     }
   }
 

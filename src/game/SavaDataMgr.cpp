@@ -36,8 +36,8 @@ StoredInt& StoredInt::operator=(int value) {
 
 engine::KeyValueStore& SavaDataMgr::store() const { return world().store(); }
 
-int SavaDataMgr::CoinsAfter(int balance, int coins) {
-  long long sum = static_cast<long long>(balance) + coins;
+int SavaDataMgr::Sum(int value, int add) {
+  long long sum = static_cast<long long>(value) + add;
   return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 

@@ -58,9 +58,9 @@ class SavaDataMgr : public engine::Component {
 
   engine::KeyValueStore& store() const;
 
-  // balance + coins, held at the ends of the stored int's range: a balance near the top that
-  // earns more stays at the top instead of wrapping round to a debt.
-  static int CoinsAfter(int balance, int coins);
+  // value + add held at the ends of the stored int's range: a balance near the top that earns
+  // more stays at the top instead of wrapping round to a debt, and so does a count of unlocks.
+  static int Sum(int value, int add);
 };
 
 namespace engine {

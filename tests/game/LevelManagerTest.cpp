@@ -333,6 +333,14 @@ TEST_F(LevelManagerTest, ABalanceAtTheTopOfTheRangeStaysThereInsteadOfWrappingTo
   }
 }
 
+TEST_F(LevelManagerTest, AnUnlockCountAtTheTopOfTheRangeStaysThere) {
+  world.store().setInt("LevelAcess", 2147483647);
+  Level l = running(0);
+  l.gm->GameWin();
+  EXPECT_EQ(world.store().getInt("LevelAcess"), 2147483647);
+  EXPECT_EQ(world.store().getInt("level01only"), 1);
+}
+
 TEST_F(LevelManagerTest, TheFirstLiveManagerStaysTheInstance) {
   Level first = start(0);
   EXPECT_EQ(NewGameManager::Instance.get(), first.gm);
