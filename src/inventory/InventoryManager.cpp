@@ -508,7 +508,12 @@ void InventoryManager::ChangeParent(const std::string& side) {
   if (side == "left") hand = Controller->BodyObjects.LeftHand;
   else if (side == "right" || side == "rightAndPlace") hand = Controller->BodyObjects.RightHand;
   if (!hand) return;
+  const bool moved = currentWeapon->parent() != hand;
   currentWeapon->setParent(hand);
+  // The hold pose is the weapon's placement in the right hand: taken there, it sits in it.
+  if (side == "right" && moved && WeaponController)
+    if (const WeaponsHelper::WeaponInfo* info = currentInfo(*WeaponController))
+      WeaponsHelper::PlaceWeapon(*info, *currentWeapon);
   if (side == "rightAndPlace") {
     stopRoutine(placeRoutine_);
     placeRoutine_ = startRoutine(PlaceInHand());

@@ -2,6 +2,8 @@
 // parent their copies live under and the pool that hands them out.
 #include "content/actors/Dog.h"
 #include "content/actors/Flyer.h"
+#include "content/actors/Footsteps.h"
+#include "content/weapons/WeaponTemplates.h"
 #include "content/scenes/GameStage.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -33,6 +35,7 @@ void makeHittable(Node* root, const char* tag, const Vector3& centre, const Vect
   auto* body = root->add<RigidBody>();
   body->isKinematic = true;
   body->useGravity = false;
+  addSurface(root, struckSurface(root->world(), StruckSurface::Flesh));
 }
 
 }  // namespace

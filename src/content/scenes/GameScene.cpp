@@ -7,6 +7,7 @@
 #include "content/scenes/SceneIndex.h"
 #include "content/scenes/SceneUi.h"
 #include "content/scenes/ShopCatalogue.h"
+#include "content/weapons/WeaponTemplates.h"
 #include "engine/core/World.h"
 #include "engine/ui/Slider.h"
 #include "game/BossMgr.h"
@@ -80,7 +81,7 @@ void buildGame(World& w) {
   // Weapon templates held by the scene: an inactive holder, so they never act by themselves.
   Node* templates = w.createNode("WeaponTemplates");
   templates->setActive(false);
-  auto weapon = [&](const char* name) { return w.createNode(name, templates); };
+  auto weapon = [&](const char* name) { return buildWeaponTemplate(w, name, w.createNode(name, templates)); };
   manager->weaponinit = weapon(kStartingWeapon);
   manager->Bomb = weapon(kGrenade);
   for (size_t i = 0; i < 5; ++i) manager->WeaponList[i] = weapon(kShopWeapons[i].templateName);

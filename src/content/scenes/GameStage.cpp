@@ -6,6 +6,7 @@
 #include "content/actors/Boss.h"
 #include "content/actors/Footsteps.h"
 #include "content/actors/Player.h"
+#include "content/weapons/WeaponTemplates.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
@@ -56,6 +57,7 @@ BossMgr* boss(engine::World& w, Node* playerNode) {
   box->center = {0, 0.1f, -0.4f};
   box->size = {3.4f, 3.2f, 8.2f};
   body->add<DamageTrain>()->bossM = mgr;
+  addSurface(body, struckSurface(w, StruckSurface::Flesh));
 
   // Its own copy of the face material: a flash must not repaint every part drawn with it.
   engine::Material& face = parts.face->material();
@@ -99,7 +101,7 @@ Stage buildStage(engine::World& w) {
   floor->layer = engine::layers::nameToLayer("Ground");
   floor->transform().setPosition({30.0f, -0.5f, 30.0f});
   floor->add<engine::BoxCollider>()->size = {80.0f, 1.0f, 400.0f};
-  addSurface(floor, roadSurface());
+  addSurface(floor, struckSurface(w, StruckSurface::Road));
 
   s.road = buildTrack(w);
   // Facing the oncoming boss (+z), with the camera behind, so the boss is in view from the start.
