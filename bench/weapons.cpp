@@ -28,6 +28,11 @@
 #include "weapons/DestroyObject.h"
 #include "weapons/Surface.h"
 #include "weapons/WeaponController.h"
+#include "engine/input/Input.h"
+#include "game/BossMgr.h"
+#include "game/Enemy.h"
+#include "game/EnemyPool.h"
+#include "game/NewGameManager.h"
 
 namespace {
 
@@ -58,6 +63,7 @@ using engine::Vector3;
 struct Range {
   engine::World world;
   WeaponController* rifle = nullptr;
+  Node* camera = nullptr;
 
   explicit Range(bool effects) {
     engine::Log::setPrint(false);
@@ -86,7 +92,7 @@ struct Range {
     box("Wall", {0, 1.5f, 14}, {12, 8, 1}, surface(0, 0), 0);
     box("Glance", {0, 1.5f, 20}, {12, 8, 0.5f}, surface(100, 0), 75);
 
-    Node* camera = world.createNode("Main Camera");
+    camera = world.createNode("Main Camera");
     camera->add<engine::Camera>();
     auto* c = content::buildPlayer(world, {0, 0, 0}, 0);
     c->thisCamera = camera;
@@ -117,7 +123,6 @@ struct Range {
 
   // One shot straight ahead through the plate into the wall, one at the glancing plate.
   void volley(int shots) {
-    Node* camera = world.find("Main Camera");
     for (int i = 0; i < shots; ++i) {
       camera->transform().lookAt(i % 2 ? Vector3{0, 1.5f, 14} : Vector3{0, 3.0f, 20});
       rifle->rateOfAttackTimer = 1;
@@ -134,16 +139,20 @@ void BM_BulletAttacks(benchmark::State& state) {
     state.SkipWithError("the character took no weapon");
     return;
   }
-  range.volley(1000);
-  range.world.frame(1.0f / 60.0f);
+  // With effects, each shot leaves copies that live up to a second: a volley is followed by
+  // that second of game time (not timed), so the copies come and go as they do in play.
+  const int volley = effects ? 100 : 1000;
+  const int settle = effects ? 75 : 1;
+  range.volley(volley);
+  for (int i = 0; i < settle; ++i) range.world.frame(1.0f / 60.0f);
   long long allocs = 0, attacks = 0;
   for (auto _ : state) {
     const long long a0 = allocations.load();
-    range.volley(1000);
+    range.volley(volley);
     allocs += allocations.load() - a0;
-    attacks += 1000;
+    attacks += volley;
     state.PauseTiming();
-    range.world.frame(1.0f / 60.0f);  // effects that were made remove themselves in frames
+    for (int i = 0; i < settle; ++i) range.world.frame(1.0f / 60.0f);
     state.ResumeTiming();
   }
   // Seconds per attack, printed with its SI prefix (u: microseconds).
@@ -153,6 +162,94 @@ void BM_BulletAttacks(benchmark::State& state) {
   state.SetLabel(effects ? "tracer and muzzle flash" : "hit routine only");
 }
 BENCHMARK(BM_BulletAttacks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---- the whole Game scene ----
+
+constexpr double kGameSeconds = 300.0;
+
+// Keeps N pursuers out near the player (flyers that went back to the pool go out again), as the
+// chase benchmark does, and the rifle's reserve full so the trigger never stops.
+class PursuerLoad : public engine::Component {
+  BR_COMPONENT(PursuerLoad)
+ public:
+  int count = 0;
+  BossMgr* boss = nullptr;
+  void onFirstFrame() override {
+    for (int i = 0; i < count; ++i) release(i % 2 == 0 ? EnemyType::RunE : EnemyType::FlyE);
+  }
+  void onFrame() override {
+    EnemyPool* pool = EnemyPool::Live();
+    while (pool && !pool->Flyenemy_pools.empty()) release(EnemyType::FlyE);
+  }
+
+ private:
+  void release(EnemyType type) {
+    EnemyPool* pool = EnemyPool::Live();
+    Node* e = pool ? pool->GetEnemy(type, type == EnemyType::RunE ? boss->DogEnemy.get() : boss->FlyEnemy.get()) : nullptr;
+    if (!e) return;
+    engine::Random& r = world().random();
+    e->transform().setPosition({r.range(26.0f, 36.0f), type == EnemyType::RunE ? 0.0f : r.range(0.0f, 1.8f),
+                                Enemy::kAttackZ + r.range(1.0f, 12.0f)});
+  }
+};
+BR_DESCRIBE(PursuerLoad) {}
+
+void BM_GameSceneRifleAtPursuers(benchmark::State& state) {
+  const int pursuers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::World world;
+    world.store().openInMemory();
+    world.store().setInt("Cur_Level", 5);
+    world.store().setInt("Weapon03", 1);
+    world.scenes().loadNow(*engine::Scenes::find("Game"));
+    world.frame(1.0f / 60.0f);
+    auto* manager = world.findObjectOfType<NewGameManager>();
+    BossMgr* boss = manager->Boss;
+    boss->Bosshealth = boss->BossMaxHealth = 1e9f;
+    boss->CreatDog = boss->CreatFly = false;
+    for (Node* t : {boss->DogEnemy.get(), boss->FlyEnemy.get()})
+      for (Enemy* e : t->getAll<Enemy>()) e->health = e->Maxhealth = 1e9f;
+    auto* load = world.createNode("PursuerLoad")->add<PursuerLoad>();
+    load->count = pursuers;
+    load->boss = boss;
+    manager->CloseStart();
+    auto* inventory = manager->inventoryManager.get();
+    // The rifle in slot 3, in automatic fire, its reserve bottomless; the view up at the boss.
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) world.frame(1.0f / 60.0f);
+    };
+    frames(60);
+    inventory->SelectWeaponInInventory(3);
+    inventory->ChooseWeapon();
+    frames(120);
+    engine::Input& in = world.input();
+    in.feedKey(engine::Key::B, true);
+    frames(1);
+    in.feedKey(engine::Key::B, false);
+    in.feedMouseDelta({0, 16});
+    frames(30);
+    WeaponController* rifle = inventory->WeaponController;
+    if (!rifle || rifle->current().currentBulletType != 1) {
+      state.SkipWithError("the rifle is not in automatic fire");
+      return;
+    }
+    rifle->current().inventoryAmmo = 1e9f;
+    in.feedKey(engine::Key::Mouse0, true);
+    const double start = world.time().time;
+    const float before = rifle->current().inventoryAmmo + rifle->current().curAmmo;
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    while (world.time().time - start < kGameSeconds) world.frame(1.0f / 60.0f);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    state.counters["sim s / wall s"] = kGameSeconds / wall;
+    state.counters["rounds"] = before - (rifle->current().inventoryAmmo + rifle->current().curAmmo);
+    state.counters["pursuers"] = pursuers;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GameSceneRifleAtPursuers)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

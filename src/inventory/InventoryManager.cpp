@@ -313,7 +313,7 @@ void InventoryManager::ActivateHandsOnlyMode(bool) {
 void InventoryManager::GetNewWeapon(bool) {
   if (WeaponController && WeaponController->isAimEnabled) {
     // Lower the held weapon first; the switch follows once the hands have come back.
-    WeaponController->Aim(true);
+    WeaponController->Aim(true, false, false);
     stopRoutine(switchRoutine_);
     switchRoutine_ = startRoutine(SwitchWeaponTimeout());
     return;

@@ -238,7 +238,7 @@ void InventoryManager::DeactivateInventory() {
 
 void InventoryManager::SwitchOrWait() {
   if (WeaponController && WeaponController->isAimEnabled) {
-    WeaponController->Aim(true);
+    WeaponController->Aim(true, false, false);
     stopRoutine(switchRoutine_);
     switchRoutine_ = startRoutine(SwitchWeaponTimeout());
     return;

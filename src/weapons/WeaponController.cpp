@@ -191,7 +191,7 @@ void WeaponController::onFrame() {
   disableAimAfterAttackTimer += dt;
   if (view() == CameraType::ThirdPerson && disableAimAfterAttackTimer > 5 && isAimEnabled && aimWasSetBeforeAttack &&
       !isReloadEnabled) {
-    Aim(true);
+    Aim(true, false, false);
     aimWasSetBeforeAttack = false;
   }
 
@@ -398,6 +398,11 @@ BR_DESCRIBE(WeaponController) {
   d.field("inspectorCanvas", &W::inspectorCanvas);
   d.field("RightHandPositions", &W::RightHandPositions);
   d.field("LeftHandPositions", &W::LeftHandPositions);
+  d.method<void()>("Aim", &W::Aim);
+  d.method("BulletAttack", &W::BulletAttack);
+  d.method("RocketAttack", &W::RocketAttack);
+  d.method("MeleeAttack", &W::MeleeAttack);
+  d.method("FireAttack", &W::FireAttack);
   d.method("Reload", &W::Reload);
   d.method("CancelReload", &W::CancelReload);
   d.method("ChangeAttack", &W::ChangeAttack);

@@ -116,7 +116,9 @@ class WeaponController : public engine::Component {
   void FireAttackOff();
   void ChangeAttack();
   void ChangeBulletType();
-  void Aim(bool instantly = false, bool notSendToMultiplayer = false, bool gamepadInput = false);
+  // Toggles the aimed state; instantly when the inventory lowers the weapon to switch it.
+  void Aim(bool instantly, bool notSendToMultiplayer, bool gamepadInput);
+  void Aim() { Aim(false, false, false); }
   void SetIK();
   void Reload();
   void CancelReload();
