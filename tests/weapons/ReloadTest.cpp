@@ -170,3 +170,44 @@ TEST_F(ReloadTest, MagazineEventsHideCopyAndDropThroughTheInventory) {
 }
 
 }  // namespace
+
+namespace {
+
+class MissingClipTest : public testing_support::ShooterTest {
+ protected:
+  MissingClipTest() { controller->TypeOfCamera = Brantwell::QFX::Scripts::CharacterHelper::CameraType::FirstPerson; }
+};
+
+TEST_F(MissingClipTest, AMissingTakeMeleeOrThrowClipCountsAsNoTimeWithOneWarningEach) {
+  using Brantwell::QFX::Scripts::WeaponsHelper::TypeOfAttack;
+  Node* t = weaponTemplate("Knife");
+  auto* tw = t->get<WC>();
+  tw->weaponAnimations.take = nullptr;
+  tw->Attacks[0].AttackType = TypeOfAttack::Melee;
+  tw->Attacks[0].fpAttacks = {nullptr, nullptr};
+  tw->Attacks.push_back(tw->Attacks[0]);
+  tw->Attacks[1].AttackType = TypeOfAttack::Grenade;
+  tw->Attacks[1].inventoryAmmo = 2;
+  WC* w = takeFirst(t);
+  ASSERT_NE(w, nullptr) << "the take without its clip still ends";
+  EXPECT_TRUE(w->canAttack);
+  for (int i = 0; i < 3; ++i) {
+    w->rateOfAttackTimer = 1;
+    w->MeleeAttack();
+    frames(2);
+    w->Attack(false, "Single");
+    EXPECT_FALSE(w->meleeTimerRunning()) << "a swing without a clip ends at once";
+  }
+  w->ChangeAttack();
+  ASSERT_EQ(w->current().AttackType, TypeOfAttack::Grenade);
+  for (int i = 0; i < 2; ++i) {
+    w->rateOfAttackTimer = 5;
+    w->ThrowGrenade(false);
+    frames(2);
+  }
+  EXPECT_EQ(log.count("[take clip]"), 1);
+  EXPECT_EQ(log.count("[melee attack clip]"), 1);
+  EXPECT_EQ(log.count("[grenade throw clip]"), 1);
+}
+
+}  // namespace
