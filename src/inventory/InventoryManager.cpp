@@ -546,6 +546,7 @@ void InventoryManager::SpawnShell() {
   const auto& a = WeaponController->current();
   if (!a.Shell || !a.ShellPoint) return;
   Node* shell = world().instantiate(*a.Shell, a.ShellPoint->transform().position(), a.ShellPoint->transform().localRotation());
+  shell->setHiddenInHierarchy(true);
   shell->setActive(true);
   Helper::ChangeLayersRecursively(shell, "Character");
   shell->add<ShellControll>()->ShellPoint = a.ShellPoint.get();

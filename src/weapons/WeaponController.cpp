@@ -117,6 +117,7 @@ void WeaponController::onEnable() {
   // 7. the top-down aiming helper: one per weapon, however often it is taken
   if (!tempCamera) {
     tempCamera = world().createNode("tempCamera", &node());
+    tempCamera->setHiddenInHierarchy(true);
     tempCamera->setActive(false);
   }
   currentBulletsScatter = {current().bulletsScatterX, current().bulletsScatterY};

@@ -99,8 +99,8 @@ void WeaponController::Attack(bool isAttack, const std::string& type) {
 }
 
 engine::Routine WeaponController::AimBeforeAttack(std::string type) {
-  // Resumes after this frame's callbacks, before the next frame reads input.
-  co_await engine::WaitUntil([] { return true; });
+  // At the end of this frame, once the rig has placed the camera for the raised weapon.
+  co_await engine::WaitEndOfFrame{};
   SwitchAttack(type);
 }
 
@@ -179,6 +179,7 @@ void WeaponController::BulletAttack() {
   if (a.Shell && a.ShellPoint && a.spawnShellsImmediately) {
     Node* shell = world().instantiate(*a.Shell, a.ShellPoint->transform().position(),
                                       a.ShellPoint->transform().localRotation());
+    shell->setHiddenInHierarchy(true);
     shell->setActive(true);
     Helper::ChangeLayersRecursively(shell, "Character");
     shell->add<ShellControll>()->ShellPoint = a.ShellPoint.get();

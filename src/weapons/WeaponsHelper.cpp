@@ -265,6 +265,7 @@ void InstantiateBullet(WeaponController& w, const Vector3& startPoint, const Vec
   engine::World& world = w.world();
   Node* bullet = world.instantiate(*a.bulletPrefab, startPoint,
                                    Quaternion::lookRotation((targetPoint - startPoint).normalized()));
+  bullet->setHiddenInHierarchy(true);
   bullet->setActive(true);
   ProjectileSetup p(*bullet);
   if (!flightOrRemove(p, *bullet)) return;
@@ -282,6 +283,7 @@ void CreateTrail(const Vector3& startPoint, const Vector3& targetPoint, Node& tr
   const Vector3 d = targetPoint - startPoint;
   const Quaternion look = d.sqrMagnitude() > 0 ? Quaternion::lookRotation(d.normalized()) : Quaternion::identity();
   Node* trail = world.instantiate(trailPrefab, startPoint, look);
+  trail->setHiddenInHierarchy(true);
   trail->setActive(true);
   if (trail->get<engine::TrailRenderer>()) {
     ProjectileSetup p(*trail);

@@ -161,6 +161,7 @@ Node* CreateSparks(const Surface& surface, const Vector3& position, const Quater
   engine::World& world = surface.world();
   Node* copy = world.instantiate(*surface.Sparks, position, rotation);
   if (parent) copy->setParent(parent);
+  copy->setHiddenInHierarchy(true);
   copy->setActive(true);
   if (surface.HitAudio) {
     auto* source = copy->get<engine::AudioSource>();
@@ -178,6 +179,7 @@ void CreateHitPoint(const Surface& surface, const Vector3& position, const Quate
   if (!surface.Hit) return;
   Node* copy = surface.world().instantiate(*surface.Hit, position, rotation);
   if (parent) copy->setParent(parent);
+  copy->setHiddenInHierarchy(true);
   copy->setActive(true);
 }
 
@@ -186,6 +188,7 @@ Node* CreateBlood(const Node& bloodProjector, const Vector3& position, const Qua
   engine::World& world = bloodProjector.world();
   Node* copy = world.instantiate(bloodProjector, position, rotation);
   if (parent) copy->setParent(parent);
+  copy->setHiddenInHierarchy(true);
   copy->setActive(true);
   std::vector<std::shared_ptr<engine::Texture>> present;
   for (const auto& t : bloodHoles)

@@ -82,7 +82,9 @@ TEST(BossrunHeadless, ConsoleReachesTransformsRecordsAndSettingsAssets) {
       "--data-dir " + dir);
   EXPECT_EQ(r.exitCode, 1) << r.output;  // the one bad index
   for (const char* want : {"Player Transform position = (30, 0, 24)", "Player Controller TPSpeed.JumpHeight = 3",
-                           "slots[0].weaponSlotInGame[0].weapon = Player/Pistol",
+                           // The starting pistol, taken into the right hand.
+                           "slots[0].weaponSlotInGame[0].weapon = Player/Hips/Spine/Chest/UpperChest/RightShoulder/"
+                           "RightUpperArm/RightForearm/RightHand/Pistol",
                            "error: get: slots[9] is out of range (8 items)",
                            "asset:Input ProjectSettings mobileDebug = true", "Player Controller enabled = false"})
     EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
