@@ -168,7 +168,7 @@ BENCHMARK(BM_BulletAttacks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinT
 constexpr double kGameSeconds = 300.0;
 
 // Keeps N pursuers out near the player (flyers that went back to the pool go out again), as the
-// chase benchmark does, and the rifle's reserve full so the trigger never stops.
+// chase benchmark does.
 class PursuerLoad : public engine::Component {
   BR_COMPONENT(PursuerLoad)
  public:
@@ -234,7 +234,9 @@ void BM_GameSceneRifleAtPursuers(benchmark::State& state) {
       state.SkipWithError("the rifle is not in automatic fire");
       return;
     }
-    rifle->current().inventoryAmmo = 1e9f;
+    // A reserve that outlasts the run (and stays exact as a float), reloaded as it empties.
+    rifle->current().inventoryAmmo = 1e6f;
+    rifle->autoReload = true;
     in.feedKey(engine::Key::Mouse0, true);
     const double start = world.time().time;
     const float before = rifle->current().inventoryAmmo + rifle->current().curAmmo;
