@@ -10,6 +10,7 @@
 namespace engine {
 
 BR_DESCRIBE(AudioSource) {
+  d.field("clip", &AudioSource::clip);
   d.field("volume", &AudioSource::volume);
   d.field("pitch", &AudioSource::pitch);
   d.field("loop", &AudioSource::loop);
@@ -21,6 +22,9 @@ BR_DESCRIBE(AudioSource) {
   d.field("rolloff", &AudioSource::rolloff);
   d.field("stereoPan", &AudioSource::stereoPan);
   d.property("time", &AudioSource::time, &AudioSource::setTime);
+  d.property("isPlaying", &AudioSource::isPlaying);
+  d.property("playCount", &AudioSource::playCount);
+  d.property("lastPlayed", &AudioSource::lastPlayed);
   d.method("Play", &AudioSource::play);
   d.method("Stop", &AudioSource::stop);
   d.method("Pause", &AudioSource::pause);
@@ -56,10 +60,14 @@ void AudioSource::play() {
   playing_ = true;
   time_ = 0;
   playId_ = ++nextSoundId_;
+  ++playCount_;
+  lastPlayed_ = clip;
 }
 
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
   if (!c || c->sampleCount() == 0) return;
+  ++playCount_;
+  lastPlayed_ = c;
   oneShots_.push_back({std::move(c), volumeScale, 0.0, ++nextSoundId_});
 }
 

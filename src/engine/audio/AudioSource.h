@@ -61,6 +61,10 @@ class AudioSource : public Component {
   // Changes every time play() starts the clip anew, so the mixer knows to restart it.
   int playId() const { return playId_; }
   bool clipPlaying() const { return playing_; }
+  // Sounds started since the source was made (play from the start and one-shots), and the clip
+  // of the last of them: what a script checks to hear that a step or a shot sounded.
+  int playCount() const { return playCount_; }
+  const std::shared_ptr<AudioClip>& lastPlayed() const { return lastPlayed_; }
 
   void onEnable() override;
   void onDisable() override;
@@ -72,6 +76,8 @@ class AudioSource : public Component {
   double time_ = 0;
   int playId_ = 0;
   int nextSoundId_ = 0;  // play() and one-shots draw from it, so every sound has its own id
+  int playCount_ = 0;
+  std::shared_ptr<AudioClip> lastPlayed_;
   std::vector<OneShot> oneShots_;
 };
 

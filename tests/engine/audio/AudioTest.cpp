@@ -314,3 +314,33 @@ TEST_F(AudioTest, MixingOnAnotherThreadWhileSoundsComeAndGo) {
   done = true;
   device.join();
 }
+
+TEST_F(AudioTest, ASourceTellsWhatItPlaysAndHowManySoundsItStarted) {
+  auto step = level(0.1f);
+  step->name = "step_grass";
+  auto shot = level(0.1f);
+  shot->name = "rifle_shot";
+  AudioSource* s = source(step);
+  const TypeInfo& t = s->typeInfo();
+  auto read = [&](const char* field) { return t.findField(field)->get(*s); };
+  EXPECT_EQ(read("clip"), "step_grass");
+  EXPECT_EQ(read("isPlaying"), "false");
+  EXPECT_EQ(read("playCount"), "0");
+  EXPECT_EQ(read("lastPlayed"), "null");
+  s->play();
+  EXPECT_EQ(read("isPlaying"), "true");
+  s->playOneShot(shot);
+  EXPECT_EQ(read("playCount"), "2");
+  EXPECT_EQ(read("lastPlayed"), "rifle_shot");
+  // Resuming a paused clip starts no new sound.
+  s->pause();
+  s->play();
+  EXPECT_EQ(read("playCount"), "2");
+  seconds(0.3f);
+  EXPECT_EQ(read("isPlaying"), "false");
+  // Read-only: the count is what happened.
+  EXPECT_FALSE(t.findField("playCount")->set(*s, "9"));
+  // A copy starts silent and counts afresh.
+  AudioSource* copy = world.instantiate(s->node())->get<AudioSource>();
+  EXPECT_EQ(copy->playCount(), 0);
+}
