@@ -1,5 +1,6 @@
 #pragma once
 // Small value types shared by the physics API: hits, contacts, force modes, query options.
+#include "engine/core/Object.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -26,12 +27,14 @@ constexpr int kAll = -1;
 constexpr int kDefaultQuery = ~(1 << 2);
 }  // namespace layermask
 
+// A hit may be kept across frames (a weapon's aim, a remembered ground point): it holds
+// references, which read null once the collider or body is gone.
 struct RaycastHit {
   Vector3 point;
   Vector3 normal;
   float distance = 0.0f;
-  Collider* collider = nullptr;
-  RigidBody* body = nullptr;
+  Ref<Collider> collider;
+  Ref<RigidBody> body;
   // Triangle of a mesh collider that was hit, else -1.
   int triangleIndex = -1;
 

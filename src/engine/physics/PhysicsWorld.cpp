@@ -116,6 +116,37 @@ Collider* colliderOf(const btCollisionObject* o, int childIndex) {
 }
 
 // ---- filters ----
+namespace {
+const Node* nodeOfTag(const ObjectTag* t) {
+  if (t->collider) return &t->collider->owner->node();
+  return t->body ? &t->body->owner->node() : nullptr;
+}
+// The side's body ignores the subtree the other side's object lies in.
+bool ignoresOther(const ObjectTag* t, const ObjectTag* other) {
+  if (!t->body) return false;
+  const Node* subtree = t->body->owner->ignoreCollisionsWith.get();
+  if (!subtree) return false;
+  const Node* n = nodeOfTag(other);
+  return n && (n == subtree || n->transform().isChildOf(subtree->transform()));
+}
+
+// Runs for every overlapping pair of every step: pairs that ignore each other make no contact
+// (and what they had is dropped, so neither the solver nor the events see it).
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+  ObjectTag* ta = tagOf(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+  ObjectTag* tb = tagOf(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+  if (ta && tb && (ignoresOther(ta, tb) || ignoresOther(tb, ta))) {
+    if (pair.m_algorithm) {
+      btManifoldArray manifolds;
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, d, info);
+}
+}  // namespace
+
 bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
   ObjectTag* ta = tagOf(static_cast<btCollisionObject*>(a->m_clientObject));
   ObjectTag* tb = tagOf(static_cast<btCollisionObject*>(b->m_clientObject));
@@ -158,6 +189,7 @@ Impl::Impl(World& w)
       filter(*this) {
   for (auto& r : rows) r = 0xFFFFFFFFu;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  dispatcher.setNearCallback(&nearCallback);
   dyn.setGravity(toBt(gravity));
   // Static colliders only move when code moves them; we refresh those ourselves.
   dyn.setForceUpdateAllAabbs(false);

@@ -15,6 +15,7 @@ BR_DESCRIBE(RigidBody) {
   d.field("isKinematic", &RigidBody::isKinematic);
   d.field("constraints", &RigidBody::constraints);
   d.field("continuousCollision", &RigidBody::continuousCollision);
+  d.field("ignoreCollisionsWith", &RigidBody::ignoreCollisionsWith);
   d.property("velocity", &RigidBody::velocity, &RigidBody::setVelocity);
   d.property("angularVelocity", &RigidBody::angularVelocity, &RigidBody::setAngularVelocity);
   d.method("Sleep", &RigidBody::Sleep);
@@ -30,6 +31,7 @@ RigidBody::RigidBody(const RigidBody& o)
       isKinematic(o.isKinematic),
       constraints(o.constraints),
       continuousCollision(o.continuousCollision),
+      ignoreCollisionsWith(o.ignoreCollisionsWith),
       velocity_(o.velocity()),
       angularVelocity_(o.angularVelocity()) {}
 

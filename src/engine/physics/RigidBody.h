@@ -28,6 +28,9 @@ class RigidBody : public Component {
   BodyConstraints constraints = BodyConstraints::None;
   // Sweeps fast bodies between steps so they cannot pass through thin walls.
   bool continuousCollision = true;
+  // The body touches nothing of this subtree: no contacts, no pushes, no trigger events (the
+  // bones of a ragdoll and the capsule of their own character).
+  Ref<Node> ignoreCollisionsWith;
 
   Vector3 velocity() const;
   void setVelocity(Vector3 v);

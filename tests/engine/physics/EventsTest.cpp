@@ -204,3 +204,59 @@ TEST_F(PhysicsTest, LayerMatrixLetsBodiesPassThrough) {
   steps(60);
   EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
 }
+
+TEST_F(TriggerTest, TheLayerMatrixSuppressesTriggersBetweenItsLayers) {
+  Sweep s = sweep();
+  s.wall->layer = 11;
+  s.ball->layer = 12;
+  physics().setLayerCollision(11, 12, false);
+  steps(25);
+  EXPECT_TRUE(s.wallLog->lines.empty());
+  EXPECT_TRUE(s.ballLog->lines.empty());
+  // Allowed again, the same sweep enters and leaves.
+  physics().setLayerCollision(12, 11, true);
+  s.ball->transform().setPosition({-1.07f, 0, 0});
+  steps(25);
+  EXPECT_EQ(s.wallLog->count("enter"), 1) << ::testing::PrintToString(s.wallLog->lines);
+  EXPECT_EQ(s.wallLog->count("exit"), 1) << ::testing::PrintToString(s.wallLog->lines);
+}
+
+TEST_F(PhysicsTest, ABodyIgnoresTheSubtreeItIsToldTo) {
+  // A ragdoll bone inside its own character: the character's capsule and floor plate are its
+  // own, and must not push it or report contacts with it; the world's ground still holds it.
+  ground();
+  Node* character = world.createNode("Character");
+  Node* plate = box("Plate", {0, 1, 0}, {2, 0.2f, 2}, 0, character);
+  auto* plateLog = plate->add<EventLog>();
+  Node* bone = box("Bone", {0, 2, 0}, {0.3f, 0.3f, 0.3f}, 0, character);
+  auto* rb = body(bone);
+  steps(60);
+  EXPECT_NEAR(bone->transform().position().y, 1.25f, 0.05f) << "rests on the plate when nothing is ignored";
+  EXPECT_EQ(plateLog->count("center"), 1);
+
+  bone->transform().setPosition({0, 2, 0});
+  rb->setVelocity({});
+  rb->ignoreCollisionsWith = character;
+  steps(90);
+  EXPECT_NEAR(bone->transform().position().y, 0.15f, 0.05f) << "falls through its own plate onto the ground";
+  EXPECT_EQ(plateLog->count("center"), 1) << "the old contact ends, no new one starts";
+  EXPECT_GE(plateLog->count("cexit"), 1);
+
+  // Copies of the character point the bone at their own root.
+  Node* copy = world.instantiate(*character);
+  EXPECT_EQ(copy->transform().find("Bone")->node().get<RigidBody>()->ignoreCollisionsWith.get(), copy);
+}
+
+TEST_F(PhysicsTest, AKeptHitReadsNullOnceItsColliderIsGone) {
+  Node* crate = box("Crate", {0, 0, 5}, {1, 1, 1});
+  body(crate)->isKinematic = true;
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.node(), crate);
+  world.destroy(crate);
+  steps(2);
+  EXPECT_EQ(hit.collider.get(), nullptr);
+  EXPECT_EQ(hit.body.get(), nullptr);
+  EXPECT_EQ(hit.node(), nullptr);
+  EXPECT_EQ(hit.transform(), nullptr);
+}
