@@ -19,6 +19,13 @@ inline btQuaternion toBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform toBt(const Vector3& p, const Quaternion& r) { return btTransform(toBt(r), toBt(p)); }
 
+// Exact comparisons: a pose pushed into Bullet is refreshed only when it really changed.
+inline bool same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline bool same(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Friction of every collider (the game gives them no materials of their own).
+constexpr float kFriction = 0.6f;
+
 // Hung on every Bullet object we make: what it stands for.
 struct ObjectTag {
   ColliderState* collider = nullptr;  // objects of one collider
@@ -245,6 +252,8 @@ struct Impl {
   QueryFilter filterFor(int mask, QueryTriggers t, bool hitTriggersByDefault) const;
   Vector3 closestPoint(const ColliderState& cs, const Vector3& point);
 };
+
+inline ObjectTag* tagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
 
 // Collider of a Bullet object (the child for compounds).
 Collider* colliderOf(const btCollisionObject* o, int childIndex);
