@@ -54,8 +54,8 @@ class BenchIK : public Component {
       a->setIKPositionWeight(h, 1.0f);
       a->setIKRotationWeight(h, 1.0f);
     }
-    a->setIKHintPosition(Joint::LeftElbow, chest - right * 0.5f);
-    a->setIKHintWeight(Joint::LeftElbow, 1.0f);
+    a->setIKHintPosition(IKHint::LeftElbow, chest - right * 0.5f);
+    a->setIKHintWeight(IKHint::LeftElbow, 1.0f);
     a->setLookAtPosition(chest + fwd * 5.0f + right * 2.0f);
     a->setLookAtWeight(1.0f, 0.3f, 1.0f, 0.0f, 0.5f);
     a->setBoneLocalRotation(Bone::RightIndex1, Quaternion::euler(0, 0, 20));

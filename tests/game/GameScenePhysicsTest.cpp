@@ -1,6 +1,5 @@
 // The chase's physics as the Game scene builds it: the boss's body is what a shot hits, and
-// pursuers pass through one another. (Apart from the animation tests: the physics and the
-// animation headers both name a Joint.)
+// pursuers pass through one another.
 #include <gtest/gtest.h>
 
 #include "GameTest.h"

@@ -1,5 +1,4 @@
-// The game scene's physics settings, apart from the actors: the physics and the animation
-// headers both name a Joint.
+// The game scene's physics settings, apart from the actors.
 #include "content/scenes/GameStage.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -164,8 +164,9 @@ void AnimController::bind() {
   };
 
   // Humanoid bones are always written, so that bends added in the IK pass never pile up.
+  boneSlot_.assign(static_cast<size_t>(kBoneCount), -1);
   for (size_t b = 0; b < rig.size() && b < static_cast<size_t>(kBoneCount); ++b)
-    if (Node* n = rig[b].get(); n && n != self) slotFor(n, static_cast<int>(b));
+    if (Node* n = rig[b].get(); n && n != self) boneSlot_[b] = slotFor(n, static_cast<int>(b));
 
   const auto& params = graph_->params();
   clips_.resize(graph_->clips().size());
@@ -931,19 +932,19 @@ Quaternion AnimController::ikRotation(Limb l) const {
 }
 float AnimController::ikPositionWeight(Limb l) const { return goals_[static_cast<int>(l)].positionWeight; }
 float AnimController::ikRotationWeight(Limb l) const { return goals_[static_cast<int>(l)].rotationWeight; }
-void AnimController::setIKHintPosition(Joint j, const Vector3& p) {
+void AnimController::setIKHintPosition(IKHint j, const Vector3& p) {
   Hint& h = hints_[static_cast<int>(j)];
   h.position = p;
   h.positionSet = true;
 }
-void AnimController::setIKHintWeight(Joint j, float w) { hints_[static_cast<int>(j)].weight = mathf::clamp01(w); }
-Vector3 AnimController::ikHintPosition(Joint j) const {
+void AnimController::setIKHintWeight(IKHint j, float w) { hints_[static_cast<int>(j)].weight = mathf::clamp01(w); }
+Vector3 AnimController::ikHintPosition(IKHint j) const {
   const Hint& h = hints_[static_cast<int>(j)];
   if (h.positionSet) return h.position;
   Transform* m = boneTransform(limbBones(static_cast<Limb>(static_cast<int>(j))).middle);
   return m ? m->position() : h.position;
 }
-float AnimController::ikHintWeight(Joint j) const { return hints_[static_cast<int>(j)].weight; }
+float AnimController::ikHintWeight(IKHint j) const { return hints_[static_cast<int>(j)].weight; }
 void AnimController::setLookAtPosition(const Vector3& p) { lookAtPoint_ = p; }
 void AnimController::setLookAtWeight(float weight, float body, float head, float eyes, float clamp) {
   lookAtWeight_ = mathf::clamp01(weight);
@@ -974,19 +975,28 @@ void AnimController::resetGoals() {
 }
 
 void AnimController::runIK() {
-  if (!graph_ || !bound_) return;
-  for (int l = 0; l < layerCount(); ++l) {
-    if (!graph_->layer(l).ikPass) continue;
-    if (!isActiveAndEnabled()) return;
-    resetGoals();
-    const auto& comps = node().components();
-    for (size_t i = 0; i < comps.size(); ++i) {
-      Component* c = comps[i].get();
-      if (c == this || node().isRemoved(c) || !c->isActiveAndEnabled() || !c->started()) continue;
-      guarded(*c, "onIK", [&] { c->onIK(l); });
-    }
-    if (isHuman()) solveIK();
+  if (!graph_ || !bound_ || !isActiveAndEnabled()) return;
+  // One pass a frame, however many layers ask for it: a bend that multiplies a bone's current
+  // rotation must not be applied once per layer. It carries the first asking layer's index.
+  int layer = -1;
+  for (int l = 0; l < layerCount() && layer < 0; ++l)
+    if (graph_->layer(l).ikPass) layer = l;
+  if (layer < 0) return;
+  resetGoals();
+  const auto& comps = node().components();
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    if (c == this || node().isRemoved(c) || !c->isActiveAndEnabled() || !c->started()) continue;
+    guarded(*c, "onIK", [&] { c->onIK(layer); });
   }
+  if (isHuman()) solveIK();
+}
+
+Quaternion AnimController::animatedLocalRotation(Bone b) const {
+  auto i = static_cast<size_t>(b);
+  if (i < boneSlot_.size() && boneSlot_[i] >= 0) return slots_[static_cast<size_t>(boneSlot_[i])].rot;
+  const Transform* t = boneTransform(b);
+  return t ? t->localRotation() : Quaternion::identity();
 }
 
 void AnimController::solveIK() {

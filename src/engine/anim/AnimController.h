@@ -112,7 +112,7 @@ class AnimController : public Component {
   bool isHuman() const;
   Transform* boneTransform(Bone bone) const;
 
-  // ---- the IK pass: set these from onIK(layer); they start over at every pass ----
+  // ---- the IK pass, once a frame: set these from onIK(layer); they start over at every pass ----
   void setIKPosition(Limb limb, const Vector3& position);
   void setIKRotation(Limb limb, const Quaternion& rotation);
   void setIKPositionWeight(Limb limb, float weight);
@@ -122,15 +122,19 @@ class AnimController : public Component {
   Quaternion ikRotation(Limb limb) const;
   float ikPositionWeight(Limb limb) const;
   float ikRotationWeight(Limb limb) const;
-  void setIKHintPosition(Joint joint, const Vector3& position);
-  void setIKHintWeight(Joint joint, float weight);
-  Vector3 ikHintPosition(Joint joint) const;
-  float ikHintWeight(Joint joint) const;
+  void setIKHintPosition(IKHint hint, const Vector3& position);
+  void setIKHintWeight(IKHint hint, float weight);
+  Vector3 ikHintPosition(IKHint hint) const;
+  float ikHintWeight(IKHint hint) const;
   void setLookAtPosition(const Vector3& point);
   // clamp: 0 turns freely, 0.5 at most 90 degrees, 1 not at all.
   void setLookAtWeight(float weight, float body = 0.0f, float head = 1.0f, float eyes = 0.0f, float clamp = 0.5f);
   // A local rotation written to the bone after this pass's IK (finger bends).
   void setBoneLocalRotation(Bone bone, const Quaternion& localRotation);
+  // The local rotation the animation gave the bone this frame, before IK and anything code
+  // wrote since (a bend built on it is the same however often it is built). A bone the
+  // controller does not animate answers its current local rotation.
+  Quaternion animatedLocalRotation(Bone bone) const;
 
   // ---- the passes, in frame order (the animation phase calls them; tests may too) ----
   void advance(float dt);
@@ -240,6 +244,7 @@ class AnimController : public Component {
   const AnimGraph* boundGraph_ = nullptr;
   std::uint32_t boundOverridesVersion_ = 0;
   std::vector<Slot> slots_;
+  std::vector<int> boneSlot_;  // slot of each humanoid bone, -1 for bones the rig lacks
   std::vector<ClipBinding> clips_;
   std::vector<float> curveAcc_, curveWeight_, curveValue_;
   std::vector<char> curveDriven_;

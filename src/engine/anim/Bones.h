@@ -1,5 +1,5 @@
 #pragma once
-// The humanoid bone set, and the limbs and joints that the IK pass drives. A rig maps each bone
+// The humanoid bone set, and the limbs and elbow and knee hints that the IK pass drives. A rig maps each bone
 // to a node; clips that name these bones play on any rig that maps them.
 #include <optional>
 #include <string_view>
@@ -48,16 +48,17 @@ constexpr int kBoneCount = static_cast<int>(Bone::Count);
 std::string_view boneName(Bone b);
 std::optional<Bone> boneFromName(std::string_view name);
 
-// Ends of the two-bone chains: the hand or foot goal, and the elbow or knee hint.
+// Ends of the two-bone chains: the hand or foot goal, and the elbow or knee hint (a name of its
+// own, apart from the physics joints).
 enum class Limb : int { LeftFoot, RightFoot, LeftHand, RightHand };
-enum class Joint : int { LeftKnee, RightKnee, LeftElbow, RightElbow };
+enum class IKHint : int { LeftKnee, RightKnee, LeftElbow, RightElbow };
 constexpr int kLimbCount = 4;
 
 struct LimbBones {
   Bone upper, middle, end;
 };
-// Upper bone, middle bone and end bone of a limb (the joint's hint bends the middle one).
+// Upper bone, middle bone and end bone of a limb (its hint bends the middle one).
 LimbBones limbBones(Limb l);
-inline Joint limbJoint(Limb l) { return static_cast<Joint>(static_cast<int>(l)); }
+inline IKHint limbHint(Limb l) { return static_cast<IKHint>(static_cast<int>(l)); }
 
 }  // namespace engine

@@ -70,7 +70,8 @@ class Component : public Object {
   virtual void onContactExit(const Contact&) {}
 
   // Animation: a component that answers true receives the frame's root motion instead of the
-  // node being moved; onIK runs during the IK pass for each layer that asks for it.
+  // node being moved; onIK runs once a frame in the IK pass of its node's animation controller
+  // when a layer asks for one, with the first such layer's index.
   virtual bool wantsRootMotion() const { return false; }
   virtual void onRootMotion() {}
   virtual void onIK(int layerIndex) {}

@@ -116,13 +116,44 @@ TEST_F(HumanIK, GoalsSetInTheCallbackAreSolvedAndWrittenToTheBones) {
   frames(2);
   EXPECT_LT(Vector3::distance(bone(Bone::LeftHand)->transform().position(), reacher->goal), 1e-3f);
   EXPECT_EQ(bone(Bone::LeftHand)->transform().rotation(), Quaternion::euler(0, 90, 0));
-  EXPECT_EQ(reacher->layers, (std::vector<int>{0, 2, 0, 2})) << "every layer with an IK pass, every frame";
+  EXPECT_EQ(reacher->layers, (std::vector<int>{0, 0})) << "one pass a frame, with the first IK layer's index";
 
   // Half the weight: half way from where the animation put the hand.
   Vector3 rest = shoulder + Vector3{0, -0.6f, 0};
   reacher->weight = 0.5f;
   frames(1);
   EXPECT_LT(Vector3::distance(bone(Bone::LeftHand)->transform().position(), (rest + reacher->goal) * 0.5f), 1e-3f);
+}
+
+// Bends a bone by multiplying a rotation onto it in the IK pass, as the hand poses do:
+// onto the bone's current rotation, or onto this frame's animated one.
+class Bender : public Component {
+  BR_COMPONENT(Bender)
+ public:
+  bool fromAnimated = false;
+  void onIK(int) override {
+    auto* a = node().get<AnimController>();
+    Transform* t = a->boneTransform(Bone::RightFoot);
+    Quaternion base = fromAnimated ? a->animatedLocalRotation(Bone::RightFoot) : t->localRotation();
+    Quaternion bent = base * Quaternion::euler(0, 0, 10);
+    t->setLocalRotation(bent);
+    a->setBoneLocalRotation(Bone::RightFoot, bent);
+  }
+};
+BR_DESCRIBE(Bender) {}
+
+TEST_F(HumanIK, ABendIsAppliedOnceAFrameHoweverManyLayersAskForIK) {
+  reacher->weight = 0.0f;
+  reacher->goal = bone(Bone::LeftHand)->transform().position();
+  auto* bender = human->add<Bender>();
+  Quaternion rest = bone(Bone::RightFoot)->transform().localRotation();
+  frames(2);
+  // Two layers ask for IK (Base and Weapon); the bend still lands once on the animated pose.
+  EXPECT_EQ(bone(Bone::RightFoot)->transform().localRotation(), rest * Quaternion::euler(0, 0, 10));
+  EXPECT_EQ(anim->animatedLocalRotation(Bone::RightFoot), rest) << "what the animation gave, not the bend";
+  bender->fromAnimated = true;
+  frames(3);
+  EXPECT_EQ(bone(Bone::RightFoot)->transform().localRotation(), rest * Quaternion::euler(0, 0, 10));
 }
 
 TEST_F(HumanIK, LookAtTurnsTheHeadAndOverridesAreWrittenLast) {
@@ -148,7 +179,7 @@ TEST_F(HumanIK, TheFootGoalStartsEachPassWhereTheAnimationPutTheFoot) {
   anim->runIK();
   EXPECT_EQ(anim->ikPosition(Limb::RightFoot), foot);
   EXPECT_FLOAT_EQ(anim->ikPositionWeight(Limb::RightFoot), 0.0f);
-  EXPECT_EQ(anim->ikHintPosition(Joint::RightKnee), bone(Bone::RightLowerLeg)->transform().position());
+  EXPECT_EQ(anim->ikHintPosition(IKHint::RightKnee), bone(Bone::RightLowerLeg)->transform().position());
   EXPECT_EQ(anim->bodyPosition(), bone(Bone::Hips)->transform().position());
 }
 
