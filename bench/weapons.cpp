@@ -196,6 +196,9 @@ BR_DESCRIBE(PursuerLoad) {}
 
 void BM_GameSceneRifleAtPursuers(benchmark::State& state) {
   const int pursuers = static_cast<int>(state.range(0));
+  // 60 frames a second as on a desktop, or frames as long as the engine takes them (3 a second),
+  // as the chase benchmark runs.
+  const float frame = 1.0f / static_cast<float>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     engine::World world;
@@ -242,16 +245,17 @@ void BM_GameSceneRifleAtPursuers(benchmark::State& state) {
     const float before = rifle->current().inventoryAmmo + rifle->current().curAmmo;
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
-    while (world.time().time - start < kGameSeconds) world.frame(1.0f / 60.0f);
+    while (world.time().time - start < kGameSeconds) world.frame(frame);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     state.counters["sim s / wall s"] = kGameSeconds / wall;
     state.counters["rounds"] = before - (rifle->current().inventoryAmmo + rifle->current().curAmmo);
     state.counters["pursuers"] = pursuers;
+    state.counters["frames/s"] = static_cast<double>(state.range(1));
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_GameSceneRifleAtPursuers)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_GameSceneRifleAtPursuers)->Args({50, 60})->Args({50, 3})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

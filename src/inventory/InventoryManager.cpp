@@ -10,6 +10,7 @@
 #include "camera/CameraController.h"
 #include "character/Controller.h"
 #include "character/ProjectSettings.h"
+#include "common/GameCallbacks.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -427,12 +428,12 @@ void InventoryManager::onFrame() {
   const bool devices = !s.mobileDebug;
   // 4. drop
   if (devices && ((s.ActionEnabled(PS::kActionDropWeapon) && WeaponInput::keyPressed(s, PS::kKeyDropWeapon)) ||
-                  WeaponInput::padPressed(s, PS::kPadDropWeapon, this)))
+                  WeaponInput::padPressed(s, PS::kPadDropWeapon, Controller.get())))
     DropWeapon(true);
   // 5. next and previous
   if (devices && s.ActionEnabled(PS::kActionChangeWeapon)) {
-    if (WeaponInput::keyPressed(s, PS::kKeyNextWeapon) || WeaponInput::padPressed(s, PS::kPadNextWeapon, this)) WeaponUp();
-    else if (WeaponInput::keyPressed(s, PS::kKeyPreviousWeapon) || WeaponInput::padPressed(s, PS::kPadPreviousWeapon, this))
+    if (WeaponInput::keyPressed(s, PS::kKeyNextWeapon) || WeaponInput::padPressed(s, PS::kPadNextWeapon, Controller.get())) WeaponUp();
+    else if (WeaponInput::keyPressed(s, PS::kKeyPreviousWeapon) || WeaponInput::padPressed(s, PS::kPadPreviousWeapon, Controller.get()))
       WeaponDown();
   }
   // 7. the inventory screen
@@ -603,7 +604,7 @@ void InventoryManager::UIActivateInventory() {
   if (wasOff && !(WeaponController && WeaponController->isReloadEnabled)) {
     world().time().timeScale = 0;
     // The host shows an advert while the game stands still.
-    world().sendMessage("AndroidObj", "OnPanelCha");
+    if (const auto& opened = gameCallbacks().inventoryOpened) opened();
   } else {
     world().time().timeScale = 1;
   }

@@ -251,8 +251,8 @@ void InventoryManager::InventoryScreenInput() {
   const PS& s = *Controller->projectSettings;
   const bool phone = world().platform() == engine::Platform::Phone || s.mobileDebug;
   if (!phone) {
-    const bool pressed = WeaponInput::keyPressed(s, PS::kKeyInventory) || WeaponInput::padPressed(s, PS::kPadInventory, this);
-    const bool held = WeaponInput::keyHeld(s, PS::kKeyInventory) || WeaponInput::padHeld(s, PS::kPadInventory, this);
+    const bool pressed = WeaponInput::keyPressed(s, PS::kKeyInventory) || WeaponInput::padPressed(s, PS::kPadInventory, Controller.get());
+    const bool held = WeaponInput::keyHeld(s, PS::kKeyInventory) || WeaponInput::padHeld(s, PS::kPadInventory, Controller.get());
     if (s.holdInventoryButton) {
       if (!s.ActionEnabled(PS::kActionInventory)) {
         if (inventoryIsOpened) DeactivateInventory();

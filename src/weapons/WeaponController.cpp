@@ -209,7 +209,7 @@ void WeaponController::CheckButtons() {
   const std::shared_ptr<ProjectSettings>& settings = projectSettings ? projectSettings : Controller ? Controller->projectSettings : projectSettings;
   if (!settings) return;
   const PS& s = *settings;
-  const InventoryManager* inv = WeaponManager.get();
+  const Scripts::Controller* inv = Controller.get();
   const bool devices = !s.mobileDebug;  // with phone debugging only the touch buttons act
 
   // 1. aim

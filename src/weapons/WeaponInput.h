@@ -1,10 +1,10 @@
 #pragma once
 // The weapon and inventory side of the input queries: keyboard and mouse slots, and gamepad
-// slots with the conflict rule (the pick-up button does not also act while a pick-up is
-// offered). Every query is false when the settings or the device are missing.
+// slots through the character's conflict rule (the pick-up button does not also act while a
+// pick-up is offered). Every query is false when the device is missing.
 namespace Brantwell::QFX::Scripts {
 
-class InventoryManager;
+class Controller;
 class ProjectSettings;
 
 namespace WeaponInput {
@@ -12,8 +12,9 @@ namespace WeaponInput {
 bool keyPressed(const ProjectSettings& s, int slot);
 bool keyHeld(const ProjectSettings& s, int slot);
 bool keyReleased(const ProjectSettings& s, int slot);
-bool padPressed(const ProjectSettings& s, int slot, const InventoryManager* inventory);
-bool padHeld(const ProjectSettings& s, int slot, const InventoryManager* inventory);
+// Without a character the conflict rule has nothing to weigh.
+bool padPressed(const ProjectSettings& s, int slot, const Controller* controller);
+bool padHeld(const ProjectSettings& s, int slot, const Controller* controller);
 bool padReleased(const ProjectSettings& s, int slot);
 
 }  // namespace WeaponInput

@@ -107,6 +107,20 @@ Node* buildWeaponTemplate(engine::World& w, std::string_view name, Node* into) {
                                                                 : "Shell Pistol");
   }
   if (s->type == WH::TypeOfAttack::Bullets) a.bulletTrail = effectTemplate(w, "Tracer");
+  // The HUD's crosshair: its size follows the weapon's spread, its pieces the kind of sight.
+  if (weapon == "Shotgun") {
+    a.sightType = WH::CrosshairType::FourParts;
+    a.CrosshairSize = 40;
+  } else if (weapon == "SniperRifle") {
+    a.sightType = WH::CrosshairType::OnePart;
+    a.CrosshairSize = 14;
+  } else if (weapon == "RocketLauncher" || grenade) {
+    a.sightType = WH::CrosshairType::TwoParts;
+    a.CrosshairSize = 32;
+  } else {
+    a.sightType = WH::CrosshairType::FourParts;
+    a.CrosshairSize = weapon == "Pistol" ? 20 : 26;
+  }
   if (s->type == WH::TypeOfAttack::Rockets) {
     a.Explosion = effectTemplate(w, "Explosion");
     a.flightSpeed = 45;
