@@ -17,6 +17,7 @@
 #include "engine/nav/NavObstacle.h"
 #include "character/PhysicsQueries.h"
 #include "inventory/InventoryManager.h"
+#include "ui/UIManager.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -43,6 +44,10 @@ void Controller::onFirstFrame() {
     if (inventoryManager) inventoryManager->InitializeParameters(true);
     if (CameraController) CameraController->InitializeParameters();
     firstSceneStart = false;
+  }
+  if (UIManager && UIManager->CharacterUI.HealthBar) {
+    UIManager->CharacterUI.HealthBar->setFillAmount(1);
+    UIManager->CharacterUI.HealthBar->color = engine::Color::green();
   }
 }
 
@@ -97,6 +102,7 @@ void Controller::InitializeParameters() {
     // Scenes run by the framework's game manager hand the character its UI manager; this game
     // has none, so the character is the local one and finds its UI manager itself.
     ActiveCharacter = true;
+    FindUIManager();
     if (!projectSettings) {
       // Input stays off; gravity and landing still run.
       engine::Log::error("<color=red>Missing component</color> [Project Settings]. Please reimport this kit.");
@@ -119,8 +125,11 @@ void Controller::InitializeParameters() {
     if (handDirectionObject)
       handDirectionObject->transform().setLocalEulerAngles(CharacterOffset.handsDirectionObjRotation);
     if (!isRemoteCharacter) Helper::ChangeLayersRecursively(&node(), "Character");
-    // The noise sphere is made with the rig wiring.
+    if (!noiseCollider) Helper::CreateNoiseCollider(&node(), *this);
+    if (isRemoteCharacter && noiseCollider) noiseCollider->node().setActive(false);
   }
+
+  if (UIManager && UIManager->CharacterUI.Health) UIManager->CharacterUI.Health->text = HealthText(health);
 
   isCrouch = isSprint = isJump = false;
   MoveVector = engine::Vector3::zero();
@@ -170,11 +179,29 @@ void Controller::InitializeParameters() {
   node().setTag("Player");
 }
 
+void Controller::FindUIManager() {
+  if (!UIManager) UIManager = world().findObjectOfType<Scripts::UIManager>(true);
+  if (!UIManager) {
+    if (engine::Node* ui = world().resources().loadTemplate("UI Manager")) {
+      engine::Node* copy = world().instantiate(*ui);
+      UIManager = copy->get<Scripts::UIManager>();
+    }
+  }
+  if (!UIManager) return;
+  // (The multiplayer and single-player menus, which this game's template does not carry, would
+  // be hidden here.)
+  auto& hud = UIManager->CharacterUI;
+  hud.Inventory.ActivateAll();
+  hud.DisableAll();
+  hud.ActivateAll(UIManager->useMinimap);
+}
+
 BR_DESCRIBE(Controller) {
   using C = Controller;
   d.field("characterMover", &C::characterMover);
   d.field("inventoryManager", &C::inventoryManager);
   d.field("CharacterSync", &C::CharacterSync);
+  d.field("UIManager", &C::UIManager);
   d.field("interactionWithCars", &C::interactionWithCars);
   d.field("eventSystem", &C::eventSystem);
   d.field("audioSource", &C::audioSource);
@@ -302,6 +329,8 @@ BR_DESCRIBE(Controller) {
   d.method("DeactivateCrouch", &C::DeactivateCrouch);
   d.method("ChangeMovementType", &C::ChangeMovementType);
   d.method("PlayStepSound", &C::PlayStepSound);
+  // The boss's and the pursuers' strikes arrive by name.
+  d.method<void(float)>("Damage", &C::Damage);
 }
 
 }  // namespace Brantwell::QFX::Scripts

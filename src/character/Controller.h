@@ -3,8 +3,8 @@
 // and the links to its inventory, camera rig and UI. One header; the behaviour is spread over
 // Controller.cpp (creation, start, initialisation), ControllerInput.cpp (the actions and the
 // movement input source), ControllerMotion.cpp (the frame: heights, movement input, turning,
-// motion, root motion) and ControllerPosture.cpp (jump, sprint, crouch, movement type,
-// footsteps).
+// motion, root motion), ControllerPosture.cpp (jump, sprint, crouch, movement type,
+// footsteps) and ControllerHealth.cpp (damage, the HUD's health, death).
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +207,21 @@ class Controller : public engine::Component {
   // Direction of the input in the character's frame (x right, z forward) by the keyboard rule.
   static Direction ClassifyDirection(const engine::Vector3& input);
 
+  // Health. The boss and the pursuers strike through the one-argument form, which also plays
+  // the hurt sound and flashes the level's damage panel; framework hits name their attack type
+  // ("bullet", "headshot", "melee", "fire") and the attacker, when known (nullptr: none).
+  void Damage(float damage);
+  void Damage(float damage, const std::string& attackType, const Helper::ActorID* attackerActorNumber);
+  // A melee or fire trigger of another character touched this one's body.
+  void TakingDamageFromColliders(engine::Node* attacker, const std::string& type);
+  void TakingDamage(float damage, const std::string& attackType, bool syncInMultiplayer,
+                    const Helper::ActorID* attackerActorID);
+  // Brings the HUD's health up to date, and dies at 0 or below.
+  void ControlHealth(const std::string& attackType, const Helper::ActorID* attackerActorID);
+  void Death(const std::string& attackType, const Helper::ActorID* killerActor);
+  // The HUD's text of a health value: whole points, halves away from zero; "0" below zero.
+  static std::string HealthText(float health);
+
   void onCreate() override;
   void onEnable() override;
   void onFirstFrame() override;
@@ -233,6 +248,8 @@ class Controller : public engine::Component {
   void ProbeObstacle(float slope);
   void JumpRiseAndFall(float dt);
   void CheckNavMesh(float dt);
+  // Finds the scene's UI manager or makes one from the template, and puts the HUD up.
+  void FindUIManager();
   const CharacterHelper::Speeds& CurrentSpeeds() const;
   // Where the camera looks, and its rotation; the character's own without a camera.
   engine::Vector3 CameraForward() const;

@@ -14,7 +14,9 @@
 
 namespace engine {
 class Node;
+class Button;
 class Camera;
+class Sprite;
 class Material;
 class LineRenderer;
 class Canvas;
@@ -22,9 +24,13 @@ class EventSystem;
 class AnimClip;
 class AnimController;
 enum class PrimitiveType;
+enum class Bone;
 }  // namespace engine
 
 namespace Brantwell::QFX::Scripts {
+
+class Controller;
+class UIManager;
 
 class Helper {
  public:
@@ -187,6 +193,16 @@ class Helper {
   static engine::EventSystem* CreateEventManager(engine::Node* parent);
   static engine::Node* NewUIElement(std::string_view name, engine::Node* parent, const engine::Vector2& position,
                                     const engine::Vector2& size, const engine::Vector3& scale);
+
+  // ---- the character's rig and the on-screen controls ----
+  // The noise sphere under parent: a kinematic trigger on layer 12 with no gravity, stored in
+  // the character's noiseCollider.
+  static void CreateNoiseCollider(engine::Node* parent, Controller& script);
+  // A colour-tint button's normal colour, or a sprite-swap button's sprite (when given).
+  static void ChangeButtonColor(engine::Button* button, const engine::Color& color,
+                                const std::shared_ptr<engine::Sprite>& sprite);
+  // An inventory slot button: type "norm" restores its normal look, any other shows it selected.
+  static void ChangeButtonColor(UIManager& uiManager, int slot, std::string_view type);
 
   // ---- network ----
   // HTTP GET with a 5000 ms time-out; true only for status 200. Blocks the caller.

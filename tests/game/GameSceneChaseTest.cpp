@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ChaseFixture.h"
+#include "character/Controller.h"
 #include "engine/core/Console.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -85,15 +86,28 @@ TEST_F(GameSceneChase, TheFaceFlashesOnItsOwnMaterial) {
 
 TEST_F(GameSceneChase, AFirstLevelPlayerWhoDoesNothingIsNotStruckByTheBossWithinThirtySeconds) {
   load(0);
-  auto* receiver = boss->Player->add<chase_test::StrikeReceiver>();
+  // The dogs would end the level first: the character takes their bites without dying, and every
+  // fall of its health is one strike (or several in the same frame).
+  auto* character = boss->Player->get<Brantwell::QFX::Scripts::Controller>();
+  ASSERT_NE(character, nullptr);
+  character->health = character->healthPercent = 100000.0f;
   start();
-  seconds(30.0f);
-  for (float s : receiver->strikes) EXPECT_NE(s, 25.0f);
+  std::vector<float> strikes;
+  auto watch = [&](float s) {
+    for (double until = world.time().unscaledTime + s; world.time().unscaledTime < until - 1e-9;) {
+      const float before = character->health;
+      frames(1);
+      if (character->health < before) strikes.push_back(before - character->health);
+    }
+  };
+  watch(30.0f);
+  for (float s : strikes) EXPECT_NE(s, 25.0f);
+  EXPECT_FALSE(strikes.empty());  // the dogs bite, though
   EXPECT_FALSE(boss->isAttack);
-  EXPECT_GT(world.findObjectsOfType<DogEnemy>().size(), 1u);  // the dogs are out, though
+  EXPECT_GT(world.findObjectsOfType<DogEnemy>().size(), 1u);  // the dogs are out
   EXPECT_TRUE(world.findObjectsOfType<FlyEnemy>().empty());
-  seconds(45.0f);  // within a minute and a quarter it closes in and strikes
-  EXPECT_NE(std::find(receiver->strikes.begin(), receiver->strikes.end(), 25.0f), receiver->strikes.end());
+  watch(45.0f);  // within a minute and a quarter it closes in and strikes
+  EXPECT_NE(std::find(strikes.begin(), strikes.end(), 25.0f), strikes.end());
 }
 
 TEST_F(GameSceneChase, EachLevelShowsItsOwnSegmentsAndSky) {

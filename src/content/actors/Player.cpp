@@ -2,6 +2,7 @@
 
 #include "character/Controller.h"
 #include "content/actors/Humanoid.h"
+#include "content/actors/Ragdoll.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Layers.h"
@@ -70,7 +71,18 @@ Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw) {
   const Bone parts[11] = {Bone::Hips,         Bone::Chest,         Bone::Head,         Bone::LeftUpperLeg,
                           Bone::LeftLowerLeg, Bone::RightUpperLeg, Bone::RightLowerLeg, Bone::LeftUpperArm,
                           Bone::LeftForearm,  Bone::RightUpperArm, Bone::RightForearm};
-  for (int i = 0; i < 11; ++i) c->BodyParts[static_cast<size_t>(i)] = bone(parts[i]);
+  std::array<Node*, kRagdollParts> zones{};
+  for (size_t i = 0; i < kRagdollParts; ++i) c->BodyParts[i] = zones[i] = bone(parts[i]);
+  // Each hit zone carries a body and a joint: at death the skeleton falls as a ragdoll.
+  buildRagdoll(zones);
+
+  // The character's own first audio source grunts at a strike; damage thuds play on it too.
+  auto* voice = player->add<engine::AudioSource>();
+  voice->playOnAwake = false;
+  voice->clip = hurtSound();
+  voice->spatialBlend = 0.0f;
+  c->damageSounds = damageSounds();
+  c->playDamageSoundsDelay = 0;
 
   // The whole character on "Character", so its own casts and shots pass through it; the head
   // on "Head", which first person hides and head shots look for.

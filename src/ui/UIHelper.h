@@ -1,0 +1,96 @@
+#pragma once
+// The records of the framework's HUD and inventory screen, and the small static UI operations
+// the character and its camera rig share. The UI manager holds one CharacterUI; every element is
+// optional and every operation skips what is missing.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+class Button;
+class Image;
+class RawImage;
+class Sprite;
+class Text;
+class UiRect;
+}  // namespace engine
+
+namespace Brantwell::QFX::Scripts {
+
+class ProjectSettings;
+
+namespace UIHelper {
+
+enum class MiniMapType : int { Circle = 0, Rectangle = 1 };
+// Where hit direction markers sit: on the screen's border, or on a circle round the centre.
+enum class HitIndicatorsBorder : int { Screen = 0, Circle = 1 };
+
+// The inventory screen: one button, ammunition text and image per slot, the kit pickers, and the
+// normal look of the slot buttons (0 to 7) and of the health and ammo buttons (8, 9).
+struct Inventory {
+  BR_RECORD(Inventory)
+  static constexpr int kSlots = 8;
+  static constexpr int kLooks = 10;
+
+  engine::Ref<engine::Node> MainObject;
+  std::array<engine::Ref<engine::Button>, kSlots> WeaponsButtons{};
+  std::array<engine::Ref<engine::Text>, kSlots> WeaponAmmoText{};
+  std::array<engine::Ref<engine::Image>, kSlots> WeaponImagePlaceholder{};
+  engine::Ref<engine::Button> UpWeaponButton, DownWeaponButton, UpHealthButton, DownHealthButton, UpAmmoButton,
+      DownAmmoButton, AmmoButton, HealthButton;
+  engine::Ref<engine::Text> WeaponsCount, AmmoKitsCount, CurrentAmmoValue, HealthKitsCount, CurrentHealthValue;
+  engine::Ref<engine::Image> HealthImage, AmmoImage;
+  std::array<engine::Color, kLooks> normButtonsColors{};
+  std::array<std::shared_ptr<engine::Sprite>, kLooks> normButtonsSprites{};
+
+  // Activates every part of the screen (the screen itself stays as it is).
+  void ActivateAll();
+};
+
+// The character's HUD.
+struct CharacterUI {
+  BR_RECORD(CharacterUI)
+  engine::Ref<engine::Node> MainObject;
+  engine::Ref<engine::Text> WeaponAmmo;
+  engine::Ref<engine::Text> Health;
+  engine::Ref<engine::Text> infoTooltip;
+  // Templates of the hit direction markers; copies of them show each hit.
+  std::vector<engine::Ref<engine::Image>> hitMarkers;
+  engine::Ref<engine::Image> WeaponAmmoImagePlaceholder;
+  engine::Ref<engine::Image> PickupImage;
+  // Full screen; grows opaque as health runs low.
+  engine::Ref<engine::RawImage> bloodSplatter;
+  engine::Ref<engine::Image> mapPlaceholder, mapMask;
+  // The scope image shown while aiming through a scope or an aim texture.
+  engine::Ref<engine::Image> aimPlaceholder;
+  engine::Ref<engine::UiRect> crosshairMainObject;
+  // Filled horizontally from the left.
+  engine::Ref<engine::Image> HealthBar;
+  engine::Ref<engine::Image> flashPlaceholder;
+  engine::Ref<engine::Image> topCrosshairPart, bottomCrosshairPart, leftCrosshairPart, rightCrosshairPart,
+      middleCrosshairPart;
+  engine::Ref<engine::Image> attackImage;
+  MiniMapType currentMiniMapType = MiniMapType::Circle, lastMiniMapType = MiniMapType::Circle;
+  UIHelper::Inventory Inventory;
+  int circleRadius = 300;
+  HitIndicatorsBorder hitIndicatorsBorder = HitIndicatorsBorder::Screen;
+
+  // Shows each present element with all its parents; the minimap only when it is used.
+  void ActivateAll(bool isMapUsed);
+  // Hides the HUD's elements, the inventory screen and the blood overlay.
+  void DisableAll();
+  // Hides the four outer crosshair pieces (the middle one is left as it is).
+  void DisableAllCrosshairParts();
+};
+
+// A phone, or mobileDebug on a computer.
+bool IsMobile(const engine::World& world, const ProjectSettings* projectSettings);
+// Only the opacity of the image's colour.
+void SetFillColor(engine::Image* image, float alpha);
+
+}  // namespace UIHelper
+}  // namespace Brantwell::QFX::Scripts

@@ -1,0 +1,124 @@
+// The "UI Manager" template the character copies, and the character's health in CharacterLab,
+// a scene without a level manager: the damage lands, nobody is told of the hit or the loss.
+#include <gtest/gtest.h>
+
+#include "character/Controller.h"
+#include "engine/core/Log.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/ui/Ui.h"
+#include "support/TestWorld.h"
+#include "ui/UIManager.h"
+
+namespace {
+
+using namespace Brantwell::QFX::Scripts;
+using engine::Node;
+
+class HudTemplate : public testing_support::WorldTest {
+ protected:
+  HudTemplate() {
+    Node* t = world.resources().loadTemplate("UI Manager");
+    EXPECT_NE(t, nullptr);
+    copy = world.instantiate(*t);
+    frames(1);
+    ui = copy->get<UIManager>();
+  }
+  Node* copy = nullptr;
+  UIManager* ui = nullptr;
+};
+
+TEST_F(HudTemplate, ItsPartsHaveStableNames) {
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(copy->name, "UI Manager");
+  const auto& hud = ui->CharacterUI;
+  const std::pair<const char*, const engine::Object*> parts[] = {
+      {"UI Manager/Canvas/Character UI", hud.MainObject.get()},
+      {"UI Manager/Canvas/Character UI/Health/Health Text", hud.Health ? &hud.Health->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Health/Health Bar", hud.HealthBar ? &hud.HealthBar->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Blood Splatter", hud.bloodSplatter ? &hud.bloodSplatter->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Crosshair/Middle", hud.middleCrosshairPart ? &hud.middleCrosshairPart->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Crosshair/Top", hud.topCrosshairPart ? &hud.topCrosshairPart->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Crosshair/Bottom", hud.bottomCrosshairPart ? &hud.bottomCrosshairPart->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Crosshair/Left", hud.leftCrosshairPart ? &hud.leftCrosshairPart->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Crosshair/Right", hud.rightCrosshairPart ? &hud.rightCrosshairPart->node() : nullptr},
+      {"UI Manager/Canvas/Character UI/Pickup Image", hud.PickupImage ? &hud.PickupImage->node() : nullptr},
+      {"UI Manager/Canvas/Scope/Aim Placeholder", hud.aimPlaceholder ? &hud.aimPlaceholder->node() : nullptr},
+      {"UI Manager/Canvas/Mobile Buttons/Move Stick", ui->moveStick.get()},
+      {"UI Manager/Canvas/Mobile Buttons/Move Stick Outline", ui->moveStickOutline.get()},
+      {"UI Manager/Canvas/Mobile Buttons/Camera Stick", ui->cameraStick.get()},
+      {"UI Manager/Canvas/Mobile Buttons/Camera Stick Outline", ui->cameraStickOutline.get()},
+      {"UI Manager/Canvas/Inventory", hud.Inventory.MainObject.get()},
+  };
+  for (auto [path, part] : parts) {
+    Node* found = world.findAny(path);
+    ASSERT_NE(found, nullptr) << path;
+    EXPECT_EQ(found, part) << path;
+  }
+}
+
+TEST_F(HudTemplate, TheHealthBarFillsFromTheLeftAndTheSplatterCoversTheScreen) {
+  const auto& hud = ui->CharacterUI;
+  EXPECT_EQ(hud.HealthBar->type, engine::ImageType::Filled);
+  EXPECT_EQ(hud.HealthBar->fillMethod, engine::FillMethod::Horizontal);
+  EXPECT_EQ(hud.HealthBar->fillOrigin, 0);
+  auto* splatter = hud.bloodSplatter->node().get<engine::UiRect>();
+  EXPECT_EQ(splatter->anchorMin, engine::Vector2(0, 0));
+  EXPECT_EQ(splatter->anchorMax, engine::Vector2(1, 1));
+  EXPECT_NE(hud.bloodSplatter->texture, nullptr);
+  ASSERT_GE(hud.hitMarkers.size(), 1u);
+  for (const auto& marker : hud.hitMarkers) EXPECT_FALSE(marker->node().activeSelf());
+}
+
+TEST_F(HudTemplate, SeventeenButtonSlotsWithTheFrameworksPauseLeftOut) {
+  for (int i = 0; i < UIManager::kButtonCount; ++i) {
+    if (i == UIManager::kPause) EXPECT_EQ(ui->UiButton(i), nullptr);
+    else EXPECT_NE(ui->UiButton(i), nullptr) << i;
+  }
+  EXPECT_EQ(ui->UiButton(17), nullptr);
+  EXPECT_EQ(ui->UiButton(-1), nullptr);
+  EXPECT_FALSE(ui->UIButtonsMainObject->activeSelf());
+  for (int i = 0; i < UIHelper::Inventory::kSlots; ++i)
+    EXPECT_NE(ui->CharacterUI.Inventory.WeaponsButtons[static_cast<size_t>(i)], nullptr) << i;
+}
+
+TEST_F(HudTemplate, OnlyButtonsAndTheOpenInventoryCatchThePointer) {
+  for (auto* w : copy->getAllInChildren<engine::Widget>(true)) {
+    // The inventory screen's backdrop keeps clicks off the game while it is open.
+    const bool onButton = w->node().get<engine::Button>() != nullptr ||
+                          &w->node() == ui->CharacterUI.Inventory.MainObject.get();
+    EXPECT_EQ(w->raycastTarget, onButton) << w->node().path();
+  }
+}
+
+TEST_F(HudTemplate, ItsCanvasSortsBelowTheGamesPanels) {
+  auto* canvas = copy->getInChildren<engine::Canvas>(true);
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_LT(canvas->sortOrder, 0);
+}
+
+class LabHealth : public testing_support::WorldTest {
+ protected:
+  LabHealth() {
+    world.scenes().load("CharacterLab");
+    frames(20);
+    c = world.find("Player")->get<Controller>();
+  }
+  Controller* c = nullptr;
+};
+
+TEST_F(LabHealth, WithoutALevelManagerTheDamageStillLandsAndTheCharacterDies) {
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->UIManager, nullptr);
+  c->Damage(30);
+  EXPECT_FLOAT_EQ(c->health, 70);
+  EXPECT_EQ(c->UIManager->CharacterUI.Health->text, "70");
+  c->Damage(80);
+  frames(60);
+  EXPECT_FALSE(c->enabled());
+  EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);  // no loss panel stopped the time
+  for (const auto& part : c->BodyParts) EXPECT_FALSE(part->get<engine::RigidBody>()->isKinematic);
+  EXPECT_LT(c->BodyParts[0]->transform().position().y, 0.5f);
+  for (const auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+}
+
+}  // namespace
