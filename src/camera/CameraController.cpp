@@ -14,7 +14,9 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Widgets.h"
 #include "inventory/InventoryManager.h"
+#include "ui/UIManager.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -23,6 +25,15 @@ using engine::Quaternion;
 using engine::Vector2;
 using engine::Vector3;
 using engine::mathf::lerp;
+
+namespace {
+
+template <class T>
+engine::Node* nodeOf(const engine::Ref<T>& r) {
+  return r ? &r->node() : nullptr;
+}
+
+}  // namespace
 
 // ---- creation and initialisation ----
 
@@ -50,7 +61,12 @@ void CameraController::InitializeParameters() {
     layerCamera->node().setActive(false);
   }
   if (Camera) normDepth = Camera->fieldOfView;
-  // 2. (The HUD's aim placeholder and scope fills are hidden here once the UI manager exists.)
+  // 2.
+  if (Scripts::UIManager* ui = c.UIManager.get()) {
+    for (engine::Node* n : {nodeOf(ui->CharacterUI.aimPlaceholder), nodeOf(ui->leftFillImageComponent),
+                            nodeOf(ui->rightFillImageComponent)})
+      if (n) n->setActive(false);
+  }
 
   // 3. The unobstructed-position marker, and the camera under the pivot. Its real placement
   // follows in the first update.
@@ -115,7 +131,9 @@ void CameraController::InitializeParameters() {
     mouseY = local.x;
     if (c.TypeOfCamera == CameraType::TopDown) BodyLookAt->transform().setPosition(c.transform().position());
   }
-  // 12. (The aim placeholder turns white and clear, with the UI manager.)
+  // 12.
+  if (c.UIManager && c.UIManager->CharacterUI.aimPlaceholder)
+    c.UIManager->CharacterUI.aimPlaceholder->color = engine::Color{1, 1, 1, 0};
 
   // The held weapon replaces these when the inventory hands one over; until then the
   // character's own values make first person bob.
@@ -137,7 +155,8 @@ void CameraController::onFrame() {
   if (!c.ActiveCharacter && AimCamera) AimCamera->setEnabled(false);
   // 2.
   if (c.projectSettings) InputHelper::CheckGamepad(useGamepad, *c.projectSettings);
-  // 3. (Cursor and crosshair follow here, with view switching and aiming.)
+  // 3.
+  ControlCrosshair();
 
   // 4, 5. Aiming in a third person that emulates top-down leaves the offsets alone.
   if (!(isCameraAimEnabled && EmulatingTopDown())) {
@@ -189,7 +208,7 @@ void CameraController::SetFieldOfView(float dt) {
   if (isCameraAimEnabled && c.TypeOfCamera == CameraType::TopDown) return;
   if (isCameraAimEnabled && c.TypeOfCamera == CameraType::FirstPerson) {
     Camera->fieldOfView = lerp(Camera->fieldOfView, p.fpAimDepth, speed * dt);
-    // (The weapon's aim-texture overlay follows here, with aiming.)
+    EnableAimTextures(dt);
     return;
   }
   const bool tp = c.TypeOfCamera == CameraType::ThirdPerson;
@@ -197,7 +216,7 @@ void CameraController::SetFieldOfView(float dt) {
   if (tp && isCameraAimEnabled) target = EmulatingTopDown() ? normDepth : p.tpAimDepth;
   else if (tp && c.isAlwaysTpAimEnabled) target = p.tpAimDepth;
   Camera->fieldOfView = lerp(Camera->fieldOfView, target, speed * dt);
-  // (Aim textures and scopes are put away here, with aiming.)
+  DisableAimTextures();
 }
 
 // ---- D ----
@@ -509,6 +528,9 @@ BR_DESCRIBE(CameraController) {
   d.method("GetMouseAxis", &C::GetMouseAxis);
   d.method("SetSensitivity", &C::SetSensitivity);
   d.method("SetAnimVariables", &C::SetAnimVariables);
+  d.method("Aim", &C::Aim);
+  d.method("DeepAim", &C::DeepAim);
+  d.method("ReloadParameters", &C::ReloadParameters);
 }
 
 }  // namespace Brantwell::QFX::Scripts

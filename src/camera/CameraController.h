@@ -109,6 +109,17 @@ class CameraController : public engine::Component {
   void SetSensitivity();
   // Which view's animations play, and which upper-body layer carries the weapon.
   void SetAnimVariables();
+  // Aiming on and off: third person toggles, first person leaves deep aim too; top-down keeps
+  // its own aiming.
+  void Aim();
+  // A scope aim from third person: switches to first person for it (and back when it ends).
+  void DeepAim();
+  // After a movement-mode change: the view applied afresh, with the aim put away.
+  void ReloadParameters();
+  // The mouse cursor and the HUD's crosshair, every frame.
+  void ControlCrosshair();
+  // Puts the aim texture and the scope away when not aiming.
+  void DisableAimTextures();
 
   void onCreate() override;
   void onFrame() override;
@@ -135,6 +146,9 @@ class CameraController : public engine::Component {
   bool GamepadLookDeflected(engine::Vector2& stick) const;
   // Third person run as a free top-down view.
   bool EmulatingTopDown() const;
+  engine::Routine DeepAimDelay();
+  // Brings the aim texture up while aiming in first person.
+  void EnableAimTextures(float dt);
 
   // Where the rig is in its life. A copy (a character copied from a template) starts afresh:
   // its own character initialises it.

@@ -81,7 +81,8 @@ void CameraController::onAfterFrame() {
     if (topDownPaths) TDCameraUpdate(dt);
     else TPCameraUpdate(dt);
     life_.placed = true;
-    // (The upper body turns toward BodyLookAt here, with view switching and aiming.)
+    if (body) c.BodyLookAt(BodyLookAt.get());
+    c.CharacterRotation();
   } else if (!life_.placed && setCameraType) {
     // A level that starts with game time stopped (its start panel up) still shows the
     // character from where the camera belongs, not from wherever the camera was made.
@@ -360,7 +361,8 @@ void CameraController::FPCameraUpdate(float dt) {
     _mouseAbsolute = isDeepAimEnabled ? Vector2{-3.5f, -6} : Vector2::zero();
     if (c.isCrouch) _mouseAbsolute.x = -17;
     if (spine) spine->transform().setRotation(desiredRotation);
-    // (The body offsets and the body's turn follow here, with view switching.)
+    c.TopBodyOffset();
+    c.CharacterRotation();
     const Vector3 e = anchor.eulerAngles();
     MoveCameraToTargetPosition(anchor.position(), Quaternion::euler(e.x, e.y, 0) * desiredRotation, true);
     return;
@@ -369,7 +371,8 @@ void CameraController::FPCameraUpdate(float dt) {
   // 6. The view turns the upper body with it.
   pivot.setRotation(desiredRotation);
   if (spine) spine->transform().setRotation(pivot.rotation());
-  // (The body offsets and the body's turn follow here, with view switching.)
+  c.TopBodyOffset();
+  c.CharacterRotation();
 
   // 7.
   const bool holdsWeapon = c.inventoryManager && c.inventoryManager->hasAnyWeapon;

@@ -188,6 +188,25 @@ bool CheckIfCeiling(const Controller& character, const engine::CharacterMover& m
 void PlayStepSound(const Surface* surface, engine::AudioSource* source, int tagIndex, float volume,
                    const std::string& type);
 
+// ---- view switching ----
+
+// Leaves one view for another: the movement mode follows, a top-down target without aiming or a
+// locked camera becomes third person emulating top-down, the weapon's animations are reset, and
+// the new view is applied.
+void SwitchCamera(CameraType curType, CameraType newType, Controller& controller);
+// Applies a view to the character: animation flags and layers, capsule, weapon pose, limits; then
+// the rig takes its offsets and sensitivities afresh. Top-down and first person apply only when
+// active; third person always does.
+void ChangeCameraType(CameraType curType, CameraType newType, Controller& controller);
+void ResetCameraParameters(CameraType curType, CameraType newType, Controller& controller);
+// The weapon's animations for the view, and the upper-body layers back to their idle state.
+void ResetAnimations(Controller& controller, CameraType cameraType);
+// Undoes the first-person crouch shift of the capsule, at once.
+void SetFPCamera(Controller& controller);
+// One step of the top-down modes: free (emulated) -> always aiming -> locked -> locked aiming at
+// the cursor -> free.
+void ChangeTDMode(Controller& controller);
+
 // ---- camera rig placement ----
 
 // Orbit point: above the character (at the head while jumping, else height + 2), then

@@ -164,7 +164,7 @@ void Controller::InitializeParameters() {
     characterMover->radius = 0.35f;
     characterMover->slopeLimit = 90;
   }
-  // The view is applied by view switching, and the rig takes its first-person limits from it.
+  CharacterHelper::ChangeCameraType(TypeOfCamera, TypeOfCamera, *this);
   if (anim)
     anim->setBool("Movement in All Directions",
                   TypeOfCamera == CameraType::ThirdPerson &&
@@ -329,6 +329,8 @@ BR_DESCRIBE(Controller) {
   d.method("DeactivateCrouch", &C::DeactivateCrouch);
   d.method("ChangeMovementType", &C::ChangeMovementType);
   d.method("PlayStepSound", &C::PlayStepSound);
+  d.method<void()>("ChangeCameraType", &C::ChangeCameraType);
+  d.method<void(int)>("ChangeCameraType", &C::ChangeCameraType);
   // The boss's and the pursuers' strikes arrive by name.
   d.method<void(float)>("Damage", &C::Damage);
 }

@@ -222,6 +222,18 @@ class Controller : public engine::Component {
   // The HUD's text of a health value: whole points, halves away from zero; "0" below zero.
   static std::string HealthText(float health);
 
+  // Views. The view key cycles third person -> first person -> top-down -> third person over the
+  // active views, at most once a second; the numbered form (0, 1 or 2) goes straight there.
+  void ChangeCameraType();
+  void ChangeCameraType(int type);
+  // The upper body turns toward the rig's aim point within its limits (after the camera moved).
+  void BodyLookAt(engine::Node* bodyLookAt);
+  // The authored offsets of the upper-body bone, on top of the pose.
+  void TopBodyOffset();
+  // Follows the upper body: its angles, and in first person the body turns once the view is more
+  // than 50 degrees off.
+  void CharacterRotation();
+
   void onCreate() override;
   void onEnable() override;
   void onFirstFrame() override;

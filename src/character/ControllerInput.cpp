@@ -52,7 +52,9 @@ void Controller::BindControls() {
 void Controller::CharacterActions() {
   if (!projectSettings) return;
   const ProjectSettings& s = *projectSettings;
-  // The view switch (action 11) comes with view switching.
+  if (s.ActionEnabled(PS::kActionChangeView) &&
+      (keyPressed(s, PS::kKeyChangeView) || padPressed(s, PS::kPadChangeView, *this)))
+    ChangeCameraType();
   if (s.ActionEnabled(PS::kActionChangeMovementType) &&
       (keyPressed(s, PS::kKeyChangeMovementType) || padPressed(s, PS::kPadChangeMovementType, *this)))
     ChangeMovementType();

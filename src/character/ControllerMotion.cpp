@@ -7,6 +7,7 @@
 #include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/nav/NavService.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
@@ -65,7 +66,8 @@ void Controller::onFrame() {
   const float dt = world().time().frameDelta;
   changeCameraTypeTimeout += dt;
   if (AdjustmentScene) {
-    // Only the view switch works in the adjustment scene; it comes with view switching.
+    // Only the view switch works in the adjustment scene, on the C key itself.
+    if (world().input().keyDown(engine::Key::C)) ChangeCameraType();
     return;
   }
   changeSprintStateTimeout += dt;

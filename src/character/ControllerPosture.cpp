@@ -2,6 +2,7 @@
 // head room and the first-person body height, the movement-type cycle, and footsteps.
 #include <cmath>
 
+#include "camera/CameraController.h"
 #include "character/Controller.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioSource.h"
@@ -184,8 +185,10 @@ engine::Routine Controller::CrouchTimeout() {
 
 void Controller::ChangeMovementType() {
   if (TypeOfCamera == CameraType::TopDown || (TypeOfCamera == CameraType::ThirdPerson && emulateTDModeLikeTP)) {
+    // (A reloading weapon holds the mode too, once weapons are held.)
     if (isPause || isJump || (anim && anim->getBool("Pause"))) return;
-    // The top-down modes cycle with view switching, and the rig reloads its parameters.
+    CharacterHelper::ChangeTDMode(*this);
+    if (CameraController) CameraController->ReloadParameters();
     return;
   }
   if (TypeOfCamera != CameraType::ThirdPerson) return;
@@ -197,7 +200,8 @@ void Controller::ChangeMovementType() {
     CameraParameters.alwaysTPAimMode = false;
     movementType = CharacterHelper::MovementType::Standard;
   }
-  // The camera rig reloads its parameters here, which applies the always-aim mode to the view.
+  // Reloading the rig applies the always-aim mode to the view.
+  if (CameraController) CameraController->ReloadParameters();
   CharacterHelper::MovementInAllDirectionsStatus(*this);
 }
 

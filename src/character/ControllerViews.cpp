@@ -1,0 +1,167 @@
+// The character's side of the views: the view key and its guards, a view chosen by number, and
+// the upper body that turns toward the camera's aim point.
+#include <cmath>
+
+#include "camera/CameraController.h"
+#include "character/Controller.h"
+#include "engine/anim/AnimController.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "inventory/InventoryManager.h"
+
+namespace Brantwell::QFX::Scripts {
+
+using CharacterHelper::CameraType;
+using engine::Quaternion;
+using engine::Vector3;
+using engine::mathf::lerp;
+
+namespace {
+
+// Signed, in (-180, 180].
+float signedAngle(float a) {
+  a = std::fmod(a, 360.0f);
+  if (a > 180) a -= 360;
+  if (a <= -180) a += 360;
+  return a;
+}
+
+float shortestTurn(float from, float to) { return signedAngle(to - from); }
+
+}  // namespace
+
+// ---- A: the view key ----
+
+void Controller::ChangeCameraType() {
+  const bool paused = isPause && !AdjustmentScene;
+  const bool deepAim = CameraController && CameraController->isDeepAimEnabled;
+  // (A reloading weapon, or one still placing its aiming hands, also holds the view, once
+  // weapons are held.)
+  if (paused || isJump || (anim && anim->getBool("Pause")) || changeCameraTypeTimeout <= 1 || deepAim) return;
+
+  const auto& p = CameraParameters;
+  switch (TypeOfCamera) {
+    case CameraType::TopDown:
+      if (p.activeTP) CharacterHelper::SwitchCamera(TypeOfCamera, CameraType::ThirdPerson, *this);
+      else if (p.activeFP) CharacterHelper::SwitchCamera(TypeOfCamera, CameraType::FirstPerson, *this);
+      break;
+    case CameraType::FirstPerson:
+      if (p.activeTD) CharacterHelper::SwitchCamera(TypeOfCamera, CameraType::TopDown, *this);
+      else if (p.activeTP) CharacterHelper::SwitchCamera(TypeOfCamera, CameraType::ThirdPerson, *this);
+      break;
+    case CameraType::ThirdPerson:
+      if (p.activeFP) {
+        // A third person that runs as a free top-down camera goes back to third person proper.
+        CharacterHelper::SwitchCamera(TypeOfCamera,
+                                      emulateTDModeLikeTP && p.activeTP ? CameraType::ThirdPerson : CameraType::FirstPerson,
+                                      *this);
+      } else if (p.activeTD) {
+        // (An aiming weapon with a locked or always-aiming top-down view first puts its aim away and
+        // waits for its hands, once weapons are held.)
+        CharacterHelper::SwitchCamera(TypeOfCamera, emulateTDModeLikeTP ? CameraType::ThirdPerson : CameraType::TopDown,
+                                      *this);
+      }
+      break;
+  }
+  changeCameraTypeTimeout = 0;
+}
+
+void Controller::ChangeCameraType(int type) {
+  if (type < 0 || type > 2) {
+    engine::Log::error("ChangeCameraType: " + std::to_string(type) +
+                       " is not a view (0 third person, 1 first person, 2 top-down).");
+    return;
+  }
+  if (isPause && !AdjustmentScene) return;
+  changeCameraTypeTimeout = 0;
+  CharacterHelper::SwitchCamera(TypeOfCamera, static_cast<CameraType>(type), *this);
+}
+
+// ---- J: the upper body ----
+
+void Controller::BodyLookAt(engine::Node* bodyLookAt) {
+  if (!bodyLookAt || !DirectionObject || !BodyObjects.TopBody) return;
+  const float dt = world().time().frameDelta;
+  const auto& p = CameraParameters;
+  const bool topDown = TypeOfCamera == CameraType::TopDown;
+
+  // 1. The limits open while aiming and close otherwise.
+  if (!isRemoteCharacter && anim) {
+    const bool holdsWeapon = inventoryManager && inventoryManager->hasAnyWeapon;
+    // (A melee attack never takes the aiming posture; that is read from the weapon once weapons
+    // are held.)
+    const bool aiming = holdsWeapon && (topDown || anim->getBool("Aim") || isAlwaysTpAimEnabled);
+    const engine::StateInfo base = anim->currentState(0);
+    const bool upright = !isCrouch || anim->getBool("Aim") ||
+                         (isAlwaysTpAimEnabled && !CharacterHelper::CrouchMovement(*anim)) ||
+                         base.isName("Crouch_Aim_Idle") || base.isName("Crouch_Aim_Turn_90_L") ||
+                         base.isName("Crouch_Aim_Turn_90_R");
+    if (aiming && upright) {
+      const float t = std::fabs(anim->getFloat("CameraAngle")) < 45 ? dt * 3 : dt;
+      bodyRotationUpLimit_y = lerp(bodyRotationUpLimit_y, 60, t);
+      bodyRotationDownLimit_y = lerp(bodyRotationDownLimit_y, -60, t);
+      bodyRotationUpLimit_x = lerp(bodyRotationUpLimit_x, (topDown ? p.tdXLimitMax : p.fpXLimitMax) + 30, t);
+      bodyRotationDownLimit_x = lerp(bodyRotationDownLimit_x, topDown ? p.tdXLimitMin : p.fpXLimitMin, t);
+    } else {
+      // (A crouching character with a weapon in hand closes them faster, once weapons are held.)
+      const float t = dt * 3;
+      bodyRotationUpLimit_y = lerp(bodyRotationUpLimit_y, 0, t);
+      bodyRotationDownLimit_y = lerp(bodyRotationDownLimit_y, 0, t);
+      bodyRotationUpLimit_x = lerp(bodyRotationUpLimit_x, 0, t);
+      bodyRotationDownLimit_x = lerp(bodyRotationDownLimit_x, 0, t);
+    }
+  }
+
+  // 2. From the aiming pivot to the point, within the limits.
+  const Vector3 direction = bodyLookAt->transform().position() - DirectionObject->transform().position();
+  const engine::Vector2 angles = Helper::AngleBetween(direction, DirectionObject.get());
+  const float yaw = engine::mathf::clamp(angles.y, bodyRotationDownLimit_y, bodyRotationUpLimit_y);
+  const float pitch = engine::mathf::clamp(angles.x, bodyRotationDownLimit_x, bodyRotationUpLimit_x);
+  bodyLimit = pitch != angles.x;
+
+  // 3.
+  if (AdjustmentScene) return;
+  engine::Transform& spine = BodyObjects.TopBody->transform();
+  const Vector3 pivot = DirectionObject->transform().position();
+  spine.rotateAround(pivot, Vector3::up(), -yaw);
+  spine.rotateAround(pivot, DirectionObject->transform().right(), -pitch);
+}
+
+void Controller::TopBodyOffset() {
+  if (!BodyObjects.TopBody) return;
+  engine::Transform& spine = BodyObjects.TopBody->transform();
+  const auto& o = CharacterOffset;
+  if (AdjustmentScene) {
+    spine.setEulerAngles({o.xRotationOffset, o.yRotationOffset, o.zRotationOffset});
+    return;
+  }
+  spine.rotate(Vector3::right(), o.xRotationOffset, engine::Space::Self);
+  spine.rotate(Vector3::up(), o.yRotationOffset, engine::Space::Self);
+  spine.rotate(Vector3::forward(), o.zRotationOffset, engine::Space::Self);
+}
+
+void Controller::CharacterRotation() {
+  if (DebugMode || !BodyObjects.TopBody) return;
+  engine::Transform& spine = BodyObjects.TopBody->transform();
+  // 1.
+  const Vector3 local = spine.localEulerAngles();
+  BodyLocalEulerAngles = {local.x > 180 ? local.x - 360 : local.x, local.y > 180 ? local.y - 360 : local.y, local.z};
+  // 2.
+  const Vector3 bone = spine.eulerAngles();
+  const Vector3 own = transform().eulerAngles();
+  const float d = shortestTurn(own.y, bone.y - CharacterOffset.yRotationOffset);
+  // 3. In first person the body follows the view once it is more than 50 degrees off.
+  if (TypeOfCamera == CameraType::FirstPerson && std::fabs(d) > 50) {
+    const float excess = d > 50 ? d - 50 : d + 50;
+    RotationAngle = Quaternion::euler(own.x, own.y + excess, own.z);
+    const float dt = world().time().frameDelta;
+    // The factor is at least 1 for any ordinary frame: the body turns by the excess at once.
+    transform().setRotation(Quaternion::slerp(transform().rotation(), RotationAngle, std::fabs(d) - 50 * dt));
+  }
+  // 4.
+  hipsAngleX = transform().eulerAngles().x;
+  spineAngleX = spine.eulerAngles().x - CharacterOffset.xRotationOffset;
+  middleAngleX = shortestTurn(hipsAngleX, spineAngleX);
+}
+
+}  // namespace Brantwell::QFX::Scripts
