@@ -188,6 +188,12 @@ bool CheckIfCeiling(const Controller& character, const engine::CharacterMover& m
 void PlayStepSound(const Surface* surface, engine::AudioSource* source, int tagIndex, float volume,
                    const std::string& type);
 
+// ---- hit markers ----
+
+// A marker on the character's HUD of where damage came from (a copy of one of the HUD's marker
+// templates, under the same parent); nullptr when the HUD has none.
+engine::Node* CreateHitMarker(Controller& controller, engine::Node* enemy, const engine::Vector3& targetPosition);
+
 // ---- view switching ----
 
 // Leaves one view for another: the movement mode follows, a top-down target without aiming or a

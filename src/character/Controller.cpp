@@ -7,6 +7,7 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Control.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "camera/CameraController.h"
@@ -35,7 +36,7 @@ void Controller::onCreate() {
 }
 
 void Controller::onFirstFrame() {
-  // The body parts get their hit colliders with the rig wiring.
+  Helper::ManageBodyColliders(BodyParts, *this);
   if (BodyObjects.TopBody && !ColliderToObjectsDetection)
     ColliderToObjectsDetection = world().createNode("ColliderToCheckObjects", BodyObjects.TopBody);
   // Registration with the scene's AI area comes with the AI areas.
@@ -120,6 +121,14 @@ void Controller::InitializeParameters() {
       obstacle->height = 2;
     }
     AdjustmentScene = false;
+    if (UIManager) {
+      // The phone's buttons act for the keys; elsewhere they stay away.
+      const bool mobile = UIHelper::IsMobile(world(), projectSettings.get());
+      if (mobile && inventoryManager) Helper::AddButtonsEvents(UIManager->uiButtons, *inventoryManager, *this);
+      if (UIManager->UIButtonsMainObject) UIManager->UIButtonsMainObject->setActive(mobile);
+      if (mobile && !interactionWithCars)
+        if (engine::Button* vehicle = UIManager->UiButton(Scripts::UIManager::kVehicle)) vehicle->node().setActive(false);
+    }
     startRoutine(MeasureHeights());
     if (DirectionObject) DirectionObject->transform().setLocalEulerAngles(CharacterOffset.directionObjRotation);
     if (handDirectionObject)

@@ -18,6 +18,8 @@
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/Widgets.h"
 #include "inventory/InventoryManager.h"
+#include "weapons/HitMarker.h"
+#include "weapons/WeaponController.h"
 #include "ui/UIManager.h"
 
 namespace Brantwell::QFX::Scripts {
@@ -62,6 +64,29 @@ void Controller::Damage(float damage) {
 void Controller::Damage(float damage, const std::string& attackType, const Helper::ActorID* attackerActorNumber) {
   engine::Log::info("伤害" + engine::FieldTraits<float>::format(damage) + "----" + attackType);
   TakingDamage(damage, attackType, false, attackerActorNumber);
+}
+
+void Controller::TakingDamageFromColliders(engine::Node* attacker, const std::string& type) {
+  if (!attacker) return;
+  // 1. (The framework's AI opponents deal their first attack's damage here, once there are any.)
+  // 2. Another character's melee weapon, flame or fist.
+  Controller* other = attacker->get<Controller>();
+  if (!other || other == this) return;
+  if (!MultiplayerHelper::CanDamageInMultiplayer(canKillOthers, multiplayerTeam, other->multiplayerTeam)) return;
+  InventoryManager* inventory = other->inventoryManager.get();
+  if (!inventory) return;
+  WeaponController* weapon = inventory->WeaponController.get();
+  if (!weapon) {
+    Damage(inventory->FistDamage, type, nullptr);
+    return;
+  }
+  if (!weapon->hasAttack()) return;
+  const auto& attack = weapon->current();
+  float damage = static_cast<float>(attack.weapon_damage);
+  // A flame burns by the second, however often the step comes.
+  if (attack.AttackType == WeaponsHelper::TypeOfAttack::Flame) damage *= world().time().delta();
+  // 4.
+  Damage(damage, type, nullptr);
 }
 
 void Controller::TakingDamage(float damage, const std::string& attackType, bool, const Helper::ActorID* attackerActorID) {
@@ -164,11 +189,33 @@ void Controller::Death(const std::string&, const Helper::ActorID*) {
   if (TypeOfCamera == CameraType::ThirdPerson && emulateTDModeLikeTP) TypeOfCamera = CameraType::TopDown;
   w.store().setInt("CameraType", static_cast<int>(TypeOfCamera));
 
-  // 9, 10. (The held weapon is dropped from the world, and the AI areas forget this player,
-  // once weapons and opponents are in the character's hands.)
+  // 9.
+  if (inventoryManager && inventoryManager->currentWeapon) w.destroy(inventoryManager->currentWeapon.get());
+
+  // 10. (The AI areas forget this player here, once the scene has any.)
 
   // 11.
   if (CameraController) CameraController->setEnabled(false);
+}
+
+engine::Node* CharacterHelper::CreateHitMarker(Controller& controller, engine::Node* enemy,
+                                              const engine::Vector3& targetPosition) {
+  Scripts::UIManager* ui = controller.UIManager.get();
+  if (!ui || ui->CharacterUI.hitMarkers.empty()) return nullptr;
+  auto& hud = ui->CharacterUI;
+  engine::World& w = controller.world();
+  const auto& chosen = hud.hitMarkers[static_cast<size_t>(w.random().range(0, static_cast<int>(hud.hitMarkers.size())))];
+  if (!chosen) return nullptr;
+  engine::World::BuildScope scope(w);
+  engine::Node* copy = w.instantiate(chosen->node(), chosen->node().parent());
+  copy->setActive(true);
+  if (auto* image = copy->get<engine::Image>()) image->color.a = 0;
+  auto* marker = copy->add<HitMarker>();
+  marker->targetPosition = targetPosition;
+  marker->circleRadius = hud.hitIndicatorsBorder == UIHelper::HitIndicatorsBorder::Circle ? hud.circleRadius : -1;
+  marker->player = &controller;
+  marker->enemy = enemy;
+  return copy;
 }
 
 }  // namespace Brantwell::QFX::Scripts

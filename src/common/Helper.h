@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Math.h"
 
@@ -30,6 +31,7 @@ enum class Bone;
 namespace Brantwell::QFX::Scripts {
 
 class Controller;
+class InventoryManager;
 class UIManager;
 
 class Helper {
@@ -195,6 +197,12 @@ class Helper {
                                     const engine::Vector2& size, const engine::Vector3& scale);
 
   // ---- the character's rig and the on-screen controls ----
+  // Hit colliders on the character's eleven body entries (0 and 1 body, 2 head, 3 to 6 legs,
+  // 7 to 10 arms) with the character's multipliers; their bodies stay kinematic while it lives.
+  // Entry 0 keeps the lasting contacts. A shorter list gives what it has.
+  static void ManageBodyColliders(const std::vector<engine::Ref<engine::Node>>& BodyParts, Controller& controller);
+  // bodyPartType: 0 head, 1 hands, 2 legs, 3 body.
+  static void ManageBodyCollider(engine::Node* bodyPart, Controller& controller, int bodyPartType, float multiplier);
   // The noise sphere under parent: a kinematic trigger on layer 12 with no gravity, stored in
   // the character's noiseCollider.
   static void CreateNoiseCollider(engine::Node* parent, Controller& script);
@@ -203,6 +211,14 @@ class Helper {
                                 const std::shared_ptr<engine::Sprite>& sprite);
   // An inventory slot button: type "norm" restores its normal look, any other shows it selected.
   static void ChangeButtonColor(UIManager& uiManager, int slot, std::string_view type);
+  // Wires the UI manager's on-screen buttons to the inventory's and the character's actions.
+  // Each button's code listeners and trigger entries are cleared first, so wiring twice never
+  // doubles a press.
+  static void AddButtonsEvents(const std::array<engine::Ref<engine::Button>, 17>& buttons, InventoryManager& manager,
+                               Controller& controller);
+  // A press-and-release pair on the button: "Attack", "Sprint", "Crouch" or "Inventory".
+  static void addEventTriger(engine::Button* button, InventoryManager& manager, Controller& controller,
+                             std::string_view type);
 
   // ---- network ----
   // HTTP GET with a 5000 ms time-out; true only for status 200. Blocks the caller.

@@ -1,19 +1,56 @@
-// The character's rig and its on-screen controls: the noise sphere and the look of the inventory
-// screen's buttons.
+// The character's rig and its on-screen controls: the body's hit colliders, the noise sphere,
+// the look of the inventory screen's buttons and the wiring of the phone's buttons.
+#include <functional>
+
 #include "character/Controller.h"
+#include "character/ProjectSettings.h"
 #include "common/Helper.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Control.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Widgets.h"
+#include "inventory/InventoryManager.h"
 #include "ui/UIManager.h"
+#include "weapons/BodyPartCollider.h"
 
 namespace Brantwell::QFX::Scripts {
 
 using engine::Node;
 using engine::Vector3;
+
+// ---- body colliders ----
+
+void Helper::ManageBodyColliders(const std::vector<engine::Ref<Node>>& BodyParts, Controller& controller) {
+  using Part = BodyPartCollider::BodyPart;
+  const struct {
+    Part kind;
+    float multiplier;
+  } kinds[11] = {
+      {Part::Body, controller.bodyMultiplier},   {Part::Body, controller.bodyMultiplier},
+      {Part::Head, controller.headMultiplier},   {Part::Legs, controller.legsMultiplier},
+      {Part::Legs, controller.legsMultiplier},   {Part::Legs, controller.legsMultiplier},
+      {Part::Legs, controller.legsMultiplier},   {Part::Hands, controller.handsMultiplier},
+      {Part::Hands, controller.handsMultiplier}, {Part::Hands, controller.handsMultiplier},
+      {Part::Hands, controller.handsMultiplier},
+  };
+  const size_t n = BodyParts.size() < 11 ? BodyParts.size() : 11;
+  for (size_t i = 0; i < n; ++i)
+    ManageBodyCollider(BodyParts[i].get(), controller, static_cast<int>(kinds[i].kind), kinds[i].multiplier);
+  if (n > 0 && BodyParts[0])
+    if (auto* first = BodyParts[0]->get<BodyPartCollider>()) first->checkColliders = true;
+}
+
+void Helper::ManageBodyCollider(Node* bodyPart, Controller& controller, int bodyPartType, float multiplier) {
+  if (!bodyPart) return;
+  auto* part = bodyPart->add<BodyPartCollider>();
+  part->controller = &controller;
+  part->bodyPart = static_cast<BodyPartCollider::BodyPart>(bodyPartType);
+  part->damageMultiplayer = multiplier;
+  if (auto* body = bodyPart->get<engine::RigidBody>()) body->isKinematic = true;
+}
 
 // ---- the noise sphere ----
 
@@ -55,6 +92,78 @@ void Helper::ChangeButtonColor(UIManager& uiManager, int slot, std::string_view 
     ChangeButtonColor(button, inventory.normButtonsColors[index], inventory.normButtonsSprites[index]);
   else
     ChangeButtonColor(button, button->colors.highlightedColor, button->spriteState.highlightedSprite);
+}
+
+void Helper::AddButtonsEvents(const std::array<engine::Ref<engine::Button>, 17>& buttons, InventoryManager& manager,
+                              Controller& controller) {
+  const ProjectSettings* settings = controller.projectSettings.get();
+  const bool holdSprint = settings && settings->holdSprintButton;
+  const bool holdCrouch = settings && settings->holdCrouchButton;
+  const bool holdInventory = settings && settings->holdInventoryButton;
+  InventoryManager* m = &manager;
+  Controller* c = &controller;
+  auto click = [&](int index, std::function<void()> action) {
+    engine::Button* b = buttons[static_cast<size_t>(index)].get();
+    if (!b) return;
+    b->onClick.removeAllListeners();
+    // Tied to the inventory: a button that outlives the character does nothing.
+    b->onClick.addListener(m, std::move(action));
+  };
+  auto press = [&](int index, std::string_view type) {
+    if (engine::Button* b = buttons[static_cast<size_t>(index)].get()) {
+      b->onClick.removeAllListeners();
+      addEventTriger(b, manager, controller, type);
+    }
+  };
+  click(UIManager::kAim, [m] { m->UIAim(); });
+  click(UIManager::kReload, [m] { m->UIReload(); });
+  click(UIManager::kChangeCamera, [c] { c->ChangeCameraType(); });
+  click(UIManager::kChangeAttackType, [m] { m->UIChangeAttackType(); });
+  click(UIManager::kDropWeapon, [m] { m->DropWeapon(true); });
+  press(UIManager::kAttack, "Attack");
+  if (holdSprint) press(UIManager::kSprint, "Sprint");
+  else click(UIManager::kSprint, [c] { c->Sprint(true, "click"); });
+  if (holdCrouch) press(UIManager::kCrouch, "Crouch");
+  else click(UIManager::kCrouch, [c] { c->Crouch(true, "click"); });
+  click(UIManager::kJump, [c] { c->Jump(); });
+  if (holdInventory) click(UIManager::kInventory, [m] { m->UIActivateInventory(); });
+  else click(UIManager::kInventory, [m] { m->UIInventory(); });
+  click(UIManager::kPickUp, [m] { m->UIPickUp(); });
+  click(UIManager::kWeaponDown, [m] { m->WeaponDown(); });
+  click(UIManager::kWeaponUp, [m] { m->WeaponUp(); });
+  click(UIManager::kChangeMovementType, [c] { c->ChangeMovementType(); });
+}
+
+void Helper::addEventTriger(engine::Button* button, InventoryManager& manager, Controller& controller,
+                            std::string_view type) {
+  if (!button) return;
+  Node& node = button->node();
+  auto* trigger = node.get<engine::EventTrigger>();
+  if (!trigger) trigger = node.add<engine::EventTrigger>();
+  trigger->clearEntries();
+  InventoryManager* m = &manager;
+  Controller* c = &controller;
+  // The actions run only while the inventory lives (the character goes with it).
+  auto guarded = [ref = engine::Ref<InventoryManager>(m)](std::function<void()> f) -> std::function<void()> {
+    return [ref, f = std::move(f)] {
+      if (ref) f();
+    };
+  };
+  std::function<void()> down, up;
+  if (type == "Attack") {
+    down = guarded([m] { m->UIAttack(); });
+    up = guarded([m] { m->UIEndAttack(); });
+  } else if (type == "Sprint") {
+    down = guarded([c] { c->Sprint(true, "press"); });
+    up = guarded([c] { c->Sprint(false, "press"); });
+  } else if (type == "Crouch") {
+    down = guarded([c] { c->Crouch(true, "press"); });
+    up = guarded([c] { c->Crouch(false, "press"); });
+  } else if (type == "Inventory") {
+    up = guarded([m] { m->UIDeactivateInventory(); });
+  }
+  trigger->addEntry(engine::TriggerType::PointerDown, std::move(down));
+  trigger->addEntry(engine::TriggerType::PointerUp, std::move(up));
 }
 
 }  // namespace Brantwell::QFX::Scripts

@@ -32,11 +32,17 @@ void BodyPartCollider::onTriggerEnter(engine::Collider& other) {
     a.collidersThatTakingDamage.emplace_back(this);
     a.collider = &other.node();
     list->push_back(std::move(a));
-    // One swing, one hit: the owner's damage entry for trigger damage takes it from here, with
-    // the character's health.
+    // One swing, one hit.
+    if (controller) controller->TakingDamageFromColliders(root, "melee");
   } else {
     it->collidersThatTakingDamage.emplace_back(this);
   }
+}
+
+void BodyPartCollider::onTriggerStay(engine::Collider& other) {
+  // Fire burns every physics step it stays, through the first body entry only.
+  if (!checkColliders || !other.node().compareTag("Fire")) return;
+  if (controller) controller->TakingDamageFromColliders(&other.node().transform().root()->node(), "fire");
 }
 
 void BodyPartCollider::onFrame() {

@@ -47,6 +47,7 @@ class BodyPartCollider : public engine::Component {
 
   void onFrame() override;
   void onTriggerEnter(engine::Collider& other) override;
+  void onTriggerStay(engine::Collider& other) override;
 
  private:
   std::vector<Attacker>* attackers() const;

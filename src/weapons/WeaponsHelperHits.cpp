@@ -63,10 +63,10 @@ void CheckBulletRaycast(Node* target, const Vector3& hitPoint, const Vector3& hi
 
   // 2. a body part
   if (auto* part = target->get<BodyPartCollider>()) {
-    // The damage itself goes through the owner's damage entry, with the character's health and
-    // the opponents; blood is painted here.
+    // The owner takes the damage through its own entry (the opponents' joins with them); blood
+    // is painted here.
     const auto damage = part->DamageFor(attack.weapon_damage);
-    (void)damage;
+    if (Scripts::Controller* victim = part->controller.get()) victim->Damage(damage.damage, damage.attackType, nullptr);
     const Vector3 at = hitPoint - hitNormal * 0.15f;
     const Vector3 along = hitPoint - hitNormal * 2;
     const Quaternion look = along.sqrMagnitude() > 0 ? Quaternion::lookRotation(along.normalized()) : Quaternion::identity();

@@ -20,6 +20,8 @@
 #include "inventory/InventoryManager.h"
 #include "support/TestWorld.h"
 #include "ui/UIManager.h"
+#include "weapons/HitMarker.h"
+#include "weapons/WeaponController.h"
 
 namespace {
 
@@ -285,6 +287,102 @@ TEST_F(Health, TheViewAtDeathIsStoredAsItsNumber) {
     c->Damage(5.0f);
     EXPECT_EQ(world.store().getInt("CameraType", -1), k.stored);
   }
+}
+
+class Attackers : public Health {
+ protected:
+  Attackers() {
+    engine::World::BuildScope scope(world);
+    other = world.createNode("Other");
+    otherInventory = other->add<InventoryManager>();
+    otherCharacter = other->add<Controller>();
+    otherCharacter->inventoryManager = otherInventory;
+    otherInventory->FistDamage = 20;
+    Node* weaponNode = world.createNode("Axe", other);
+    weaponNode->setActive(false);
+    weapon = weaponNode->add<WeaponController>();
+    c->health = c->healthPercent = 1000;
+  }
+  void arm(WeaponsHelper::TypeOfAttack type, int damage) {
+    weapon->Attacks[0].AttackType = type;
+    weapon->Attacks[0].weapon_damage = damage;
+    otherInventory->WeaponController = weapon;
+  }
+  Node* other = nullptr;
+  InventoryManager* otherInventory = nullptr;
+  Controller* otherCharacter = nullptr;
+  WeaponController* weapon = nullptr;
+};
+
+TEST_F(Attackers, AnotherCharactersFistsWeaponOrFlameHurt) {
+  c->TakingDamageFromColliders(other, "melee");
+  EXPECT_FLOAT_EQ(c->health, 980);  // bare hands: the inventory's fist damage
+  arm(WeaponsHelper::TypeOfAttack::Melee, 30);
+  c->TakingDamageFromColliders(other, "melee");
+  EXPECT_FLOAT_EQ(c->health, 950);
+  arm(WeaponsHelper::TypeOfAttack::Flame, 10);
+  world.time().inFixedStep = true;
+  for (int i = 0; i < 50; ++i) c->TakingDamageFromColliders(other, "fire");  // one second of steps
+  world.time().inFixedStep = false;
+  EXPECT_NEAR(c->health, 940, 1e-3f);
+  EXPECT_TRUE(log.contains("伤害30----melee"));
+  EXPECT_EQ(hits, 0);  // the framework's form: no level flash
+}
+
+TEST_F(Attackers, TheDamageRuleAndOtherAttackersDecide) {
+  struct Case {
+    CanKillOthers rule;
+    Teams own, theirs;
+    bool hurts;
+  } cases[] = {
+      {CanKillOthers::Everyone, Teams::FirstTeam, Teams::FirstTeam, true},
+      {CanKillOthers::OnlyOpponents, Teams::Null, Teams::Null, true},
+      {CanKillOthers::OnlyOpponents, Teams::FirstTeam, Teams::SecondTeam, true},
+      {CanKillOthers::OnlyOpponents, Teams::FirstTeam, Teams::FirstTeam, false},
+      {CanKillOthers::NoOne, Teams::Null, Teams::SecondTeam, false},
+  };
+  for (const Case& k : cases) {
+    c->canKillOthers = k.rule;
+    c->multiplayerTeam = k.own;
+    otherCharacter->multiplayerTeam = k.theirs;
+    const float before = c->health;
+    c->TakingDamageFromColliders(other, "melee");
+    EXPECT_EQ(c->health < before, k.hurts) << static_cast<int>(k.rule) << " " << static_cast<int>(k.own) << " "
+                                           << static_cast<int>(k.theirs);
+  }
+  const float before = c->health;
+  c->TakingDamageFromColliders(player, "melee");           // itself
+  c->TakingDamageFromColliders(world.createNode("Rock"), "melee");  // not a character
+  c->TakingDamageFromColliders(nullptr, "fire");
+  EXPECT_FLOAT_EQ(c->health, before);
+}
+
+TEST_F(Health, AHitMarkerIsACopyOfAHudTemplateUnderItsParent) {
+  EXPECT_EQ(CharacterHelper::CreateHitMarker(*c, nullptr, {}), nullptr);  // the HUD has no templates
+  Node* markers = world.createNode("Hit Markers", ui->CharacterUI.MainObject.get());
+  for (int i = 0; i < 2; ++i) {
+    Node* t = world.createNode("Marker " + std::to_string(i), markers);
+    t->add<engine::Image>()->color = Color{1, 0, 0, 0.8f};
+    t->setActive(false);
+    ui->CharacterUI.hitMarkers.push_back(t->get<engine::Image>());
+  }
+  Node* enemy = world.createNode("Enemy");
+  ui->CharacterUI.hitIndicatorsBorder = UIHelper::HitIndicatorsBorder::Circle;
+  ui->CharacterUI.circleRadius = 250;
+  Node* copy = CharacterHelper::CreateHitMarker(*c, enemy, {5, 0, 5});
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->parent(), markers);
+  EXPECT_TRUE(copy->activeSelf());
+  auto* image = copy->get<engine::Image>();
+  EXPECT_EQ(image->color, (Color{1, 0, 0, 0}));
+  auto* marker = copy->get<HitMarker>();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->circleRadius, 250);
+  EXPECT_EQ(marker->player.get(), c);
+  EXPECT_EQ(marker->enemy.get(), enemy);
+  EXPECT_EQ(marker->targetPosition, (engine::Vector3{5, 0, 5}));
+  ui->CharacterUI.hitIndicatorsBorder = UIHelper::HitIndicatorsBorder::Screen;
+  EXPECT_EQ(CharacterHelper::CreateHitMarker(*c, nullptr, {})->get<HitMarker>()->circleRadius, -1);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/LineRenderer.h"
 #include "support/framework/ShooterScene.h"
+#include "character/Controller.h"
+#include "inventory/InventoryManager.h"
 #include "weapons/BodyPartCollider.h"
 #include "weapons/DestroyObject.h"
 #include "weapons/WeaponsHelper.h"
@@ -137,6 +139,50 @@ TEST_F(HitTest, BodyPartDamageIsTheWholePartOfTheMultipliedDamage) {
     EXPECT_EQ(d.damage, c.expected);
     EXPECT_EQ(d.attackType, c.type);
   }
+}
+
+TEST_F(HitTest, ABulletOnACharactersBodyPartHurtsItThroughItsDamageEntry) {
+  Node* victim = world.createNode("Victim");
+  auto* character = victim->add<Brantwell::QFX::Scripts::Controller>();
+  character->setEnabled(false);
+  Node* head = world.createNode("Head", victim);
+  auto* part = head->add<BodyPartCollider>();
+  part->controller = character;
+  part->bodyPart = BodyPartCollider::BodyPart::Head;
+  part->damageMultiplayer = 2.5f;
+  w->current().weapon_damage = 15;
+  hitAt(head, {0, 1.7f, 0}, {0, 0, -1}, {0, 0, 1});
+  EXPECT_FLOAT_EQ(character->health, 63);
+  EXPECT_TRUE(log.contains("伤害37----headshot"));
+}
+
+TEST_F(HitTest, AFlameStayingOnTheFirstBodyColliderBurnsEveryStep) {
+  engine::tags::add("Fire");
+  Node* enemy = world.createNode("Enemy");
+  auto* attacker = enemy->add<Brantwell::QFX::Scripts::Controller>();
+  attacker->setEnabled(false);
+  auto* theirs = enemy->add<Brantwell::QFX::Scripts::InventoryManager>();
+  attacker->inventoryManager = theirs;
+  theirs->setEnabled(false);
+  Node* nozzle = world.createNode("Flame", enemy);
+  nozzle->setTag("Fire");
+  auto* flame = nozzle->add<engine::BoxCollider>();
+  flame->isTrigger = true;
+  theirs->FistDamage = 0;
+  Node* hips = world.createNode("Hips", player);
+  auto* first = hips->add<BodyPartCollider>();
+  first->controller = controller;
+  first->checkColliders = true;
+  Node* arm = world.createNode("Arm", player);
+  auto* other = arm->add<BodyPartCollider>();
+  other->controller = controller;
+  const float before = controller->health;
+  theirs->FistDamage = 3;
+  other->onTriggerStay(*flame);  // not the collider that keeps lasting contacts
+  EXPECT_FLOAT_EQ(controller->health, before);
+  first->onTriggerStay(*flame);
+  first->onTriggerStay(*flame);
+  EXPECT_FLOAT_EQ(controller->health, before - 6);  // bare hands: the fist's damage each step
 }
 
 TEST_F(HitTest, OneSwingTouchingSeveralBodyCollidersIsOneAttacker) {

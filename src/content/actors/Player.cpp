@@ -3,6 +3,7 @@
 #include "character/Controller.h"
 #include "content/actors/Humanoid.h"
 #include "content/actors/Ragdoll.h"
+#include "content/sounds/Sounds.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Layers.h"

@@ -1,9 +1,5 @@
 #include "content/actors/Ragdoll.h"
 
-#include <cmath>
-#include <string>
-
-#include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -11,7 +7,6 @@
 
 namespace content {
 
-using engine::AudioClip;
 using engine::JointType;
 using engine::Node;
 using engine::Vector3;
@@ -108,74 +103,6 @@ void buildRagdoll(const std::array<Node*, kRagdollParts>& bones) {
       j->twistLimit = p.high;
     }
   }
-}
-
-namespace {
-
-constexpr int kRate = AudioClip::kDefaultSampleRate;
-
-unsigned nextRandom(unsigned& x) {
-  x = x * 1664525u + 1013904223u;
-  return x;
-}
-
-}  // namespace
-
-std::shared_ptr<AudioClip> hurtSound() {
-  static const std::shared_ptr<AudioClip> clip = [] {
-    // A short voiced "uh": a buzzing fundamental that falls in pitch, through two formants.
-    const float seconds = 0.32f;
-    std::vector<float> s(static_cast<size_t>(seconds * kRate));
-    float phase = 0, f1 = 0, f2 = 0, v1 = 0, v2 = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      const float t = static_cast<float>(i) / kRate;
-      const float pitch = 190.0f - 90.0f * t / seconds;
-      phase += pitch / kRate;
-      phase -= std::floor(phase);
-      const float source = 2.0f * phase - 1.0f;
-      // Two resonators (about 700 Hz and 1200 Hz) shape the buzz into a vowel.
-      auto resonate = [](float in, float& y, float& v, float hz) {
-        const float w = 6.2831853f * hz / kRate;
-        v += (in - y) * w * w - v * 0.08f;
-        y += v;
-        return y;
-      };
-      const float a = resonate(source, f1, v1, 700.0f);
-      const float b = resonate(source, f2, v2, 1200.0f);
-      const float envelope = std::fmin(1.0f, t * 60.0f) * std::exp(-5.0f * t);
-      s[i] = 0.35f * envelope * (0.7f * a + 0.3f * b);
-    }
-    auto c = std::make_shared<AudioClip>(std::move(s), kRate);
-    c->name = "Player Hurt";
-    return c;
-  }();
-  return clip;
-}
-
-std::vector<std::shared_ptr<AudioClip>> damageSounds() {
-  static const std::vector<std::shared_ptr<AudioClip>> clips = [] {
-    std::vector<std::shared_ptr<AudioClip>> out;
-    const float lows[] = {70.0f, 85.0f, 60.0f};
-    for (int k = 0; k < 3; ++k) {
-      // A body blow: a low thump under a short slap of noise.
-      const float seconds = 0.22f;
-      std::vector<float> s(static_cast<size_t>(seconds * kRate));
-      unsigned x = 977u * static_cast<unsigned>(k + 1);
-      float low = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        const float t = static_cast<float>(i) / kRate;
-        const float noise = static_cast<float>(nextRandom(x) >> 8) / 8388608.0f - 1.0f;
-        low += (noise - low) * 0.35f;
-        const float thump = std::sin(6.2831853f * lows[k] * t) * std::exp(-18.0f * t);
-        s[i] = 0.55f * thump + 0.35f * low * std::exp(-40.0f * t);
-      }
-      auto c = std::make_shared<AudioClip>(std::move(s), kRate);
-      c->name = "Player Damage " + std::to_string(k + 1);
-      out.push_back(std::move(c));
-    }
-    return out;
-  }();
-  return clips;
 }
 
 }  // namespace content
