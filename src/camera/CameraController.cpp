@@ -17,6 +17,7 @@
 #include "engine/ui/Widgets.h"
 #include "inventory/InventoryManager.h"
 #include "ui/UIManager.h"
+#include "weapons/WeaponController.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -257,9 +258,16 @@ void CameraController::SetSensitivity() {
     currentSensitivityY = aim ? p.tpAimYMouseSensitivity : p.tpYMouseSensitivity;
     return;
   }
-  // (A weapon that aims through an aim texture divides the aiming pair by ten, with weapons.)
-  currentSensitivityX = isCameraAimEnabled ? p.fpAimXMouseSensitivity : p.fpXMouseSensitivity;
-  currentSensitivityY = isCameraAimEnabled ? p.fpAimYMouseSensitivity : p.fpYMouseSensitivity;
+  if (!isCameraAimEnabled) {
+    currentSensitivityX = p.fpXMouseSensitivity;
+    currentSensitivityY = p.fpYMouseSensitivity;
+    return;
+  }
+  // Looking through a full-screen aim texture turns ten times slower.
+  const WeaponController* weapon = c.inventoryManager ? c.inventoryManager->WeaponController.get() : nullptr;
+  const float divider = weapon && weapon->useAimTexture ? 10.0f : 1.0f;
+  currentSensitivityX = p.fpAimXMouseSensitivity / divider;
+  currentSensitivityY = p.fpAimYMouseSensitivity / divider;
 }
 
 void CameraController::SetAnimVariables() {

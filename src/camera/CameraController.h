@@ -24,6 +24,7 @@ namespace Brantwell::QFX::Scripts {
 
 class Controller;
 class FixedTouchField;
+class WeaponController;
 
 class CameraController : public engine::Component {
   BR_COMPONENT(CameraController)
@@ -149,6 +150,8 @@ class CameraController : public engine::Component {
   engine::Routine DeepAimDelay();
   // Brings the aim texture up while aiming in first person.
   void EnableAimTextures(float dt);
+  // Red on an opponent the view rests on, green on a teammate in reach, else white.
+  engine::Color TargetColour(const WeaponController& weapon) const;
 
   // Where the rig is in its life. A copy (a character copied from a template) starts afresh:
   // its own character initialises it.

@@ -15,8 +15,10 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/Widgets.h"
 #include "engine/ui/Canvas.h"
+#include "character/PhysicsQueries.h"
 #include "inventory/InventoryManager.h"
 #include "ui/UIManager.h"
+#include "weapons/WeaponController.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -29,6 +31,32 @@ namespace {
 template <class T>
 void setActive(const engine::Ref<T>& r, bool on) {
   if (r && r->node().activeSelf() != on) r->node().setActive(on);
+}
+
+WeaponController* heldWeapon(const Controller& c) {
+  return c.inventoryManager ? c.inventoryManager->WeaponController.get() : nullptr;
+}
+
+// The inventory's current entry is a weapon object (not bare fists, not an empty slot).
+bool holdsWeaponEntry(const Controller& c) {
+  const InventoryManager* inv = c.inventoryManager.get();
+  if (!inv || inv->currentSlot < 0 || inv->currentSlot >= static_cast<int>(inv->slots.size())) return false;
+  const auto& slot = inv->slots[static_cast<size_t>(inv->currentSlot)];
+  const int i = slot.currentWeaponInSlot;
+  if (i < 0 || i >= static_cast<int>(slot.weaponSlotInGame.size())) return false;
+  const auto& entry = slot.weaponSlotInGame[static_cast<size_t>(i)];
+  return entry.weapon && !entry.fistAttack;
+}
+
+void setPartsColour(UIHelper::CharacterUI& hud, const engine::Color& colour) {
+  for (const auto* part : {&hud.topCrosshairPart, &hud.rightCrosshairPart, &hud.leftCrosshairPart,
+                           &hud.bottomCrosshairPart, &hud.middleCrosshairPart})
+    if (*part) (*part)->color = colour;
+}
+
+void setOutline(const engine::Ref<engine::Image>& part, bool on) {
+  if (!part) return;
+  if (auto* outline = part->node().get<engine::Outline>()) outline->setEnabled(on);
 }
 
 }  // namespace
@@ -106,14 +134,55 @@ void CameraController::ReloadParameters() {
 
 // ---- H: aim textures and scopes ----
 
-void CameraController::EnableAimTextures(float) {
-  // (A weapon that aims through a full-screen texture brings it up here, once weapons are held.)
+void CameraController::EnableAimTextures(float dt) {
+  if (!Controller) return;
+  Scripts::Controller& c = *Controller;
+  WeaponController* weapon = heldWeapon(c);
+  if (!weapon || !weapon->useAimTexture || !(enableAimTextureTimeout > 0.1f)) return;
+  if (AimCamera) {
+    AimCamera->targetTexture = nullptr;
+    if (!AimCamera->node().activeSelf()) AimCamera->node().setActive(true);
+    AimCamera->fieldOfView = engine::mathf::lerp(AimCamera->fieldOfView, weapon->aimTextureDepth, weapon->aimingSpeed * 10 * dt);
+  }
+  Scripts::UIManager* ui = c.UIManager.get();
+  if (!ui || !ui->CharacterUI.aimPlaceholder) return;
+  engine::Image* lens = ui->CharacterUI.aimPlaceholder.get();
+  setActive(ui->CharacterUI.aimPlaceholder, true);
+  setActive(ui->leftFillImageComponent, true);
+  setActive(ui->rightFillImageComponent, true);
+  const float alpha = engine::mathf::lerp(lens->color.a, 1, dt * 10);
+  for (engine::Image* image : {lens, ui->leftFillImageComponent.get(), ui->rightFillImageComponent.get()})
+    UIHelper::SetFillColor(image, alpha);
+  // The picture covers the screen: the HUD steps aside. (So do the minimap's markers, with it.)
+  if (alpha > 0.5f) ui->CharacterUI.DisableAll();
 }
 
 void CameraController::DisableAimTextures() {
-  // (A weapon with an aim texture fades it out here, and a scoped one keeps the aim camera
-  // drawing into its lens, once weapons are held.) Without a scope the aim camera rests.
-  if (AimCamera) {
+  if (!Controller) return;
+  Scripts::Controller& c = *Controller;
+  WeaponController* weapon = heldWeapon(c);
+  Scripts::UIManager* ui = c.UIManager.get();
+  const float dt = world().time().frameDelta;
+  if (weapon && weapon->useAimTexture && ui && ui->CharacterUI.aimPlaceholder &&
+      ui->CharacterUI.aimPlaceholder->node().activeSelf()) {
+    engine::Image* lens = ui->CharacterUI.aimPlaceholder.get();
+    const float alpha = engine::mathf::lerp(lens->color.a, 0, dt * 10);
+    for (engine::Image* image : {lens, ui->leftFillImageComponent.get(), ui->rightFillImageComponent.get()})
+      UIHelper::SetFillColor(image, alpha);
+    if (alpha < 0.5f) ui->CharacterUI.ActivateAll(ui->useMinimap);
+    if (alpha <= 0.05f) {
+      setActive(ui->CharacterUI.aimPlaceholder, false);
+      setActive(ui->leftFillImageComponent, false);
+      setActive(ui->rightFillImageComponent, false);
+    }
+  }
+  if (!AimCamera) return;
+  if (weapon && weapon->useScope) {
+    // The scope's lens shows the aim camera's narrow picture.
+    if (!AimCamera->node().activeSelf()) AimCamera->node().setActive(true);
+    AimCamera->fieldOfView = engine::mathf::lerp(AimCamera->fieldOfView, weapon->scopeDepth, 0.5f);
+    AimCamera->targetTexture = c.inventoryManager ? c.inventoryManager->ScopeScreenTexture : nullptr;
+  } else {
     AimCamera->targetTexture = nullptr;
     if (AimCamera->node().activeSelf()) AimCamera->node().setActive(false);
   }
@@ -137,8 +206,8 @@ void CameraController::ControlCrosshair() {
   // The level's own panels (start, pause, win, loss) stop game time and need the pointer.
   const bool gameStopped = world().time().timeScale == 0;
   const bool alive = c.health > 0;
-  // (The inventory screen's state is read from the inventory once it has one.)
-  const bool inventoryOpen = false;
+  const bool inventoryOpen = c.inventoryManager && c.inventoryManager->inventoryIsOpened;
+  WeaponController* weapon = heldWeapon(c);
 
   // 1. Cursor visibility.
   bool cursor;
@@ -174,9 +243,8 @@ void CameraController::ControlCrosshair() {
     return;
   }
 
-  // 3.2 Shown only for a weapon in hand, in each view's own aiming state. (Bare hands, a fist
-  // attack and an empty slot show none; the inventory tells which once it holds weapons.)
-  const bool weaponEntry = false;
+  // 3.2 Shown for a weapon in hand, in each view's own aiming state, unless the weapon cannot
+  // shoot straight from here (blocked hands, a reload, a grenade being aimed).
   bool byView = false;
   switch (c.TypeOfCamera) {
     case CameraType::ThirdPerson: byView = (isCameraAimEnabled || c.isAlwaysTpAimEnabled) && !cameraOcclusion; break;
@@ -184,8 +252,16 @@ void CameraController::ControlCrosshair() {
     case CameraType::TopDown: byView = true; break;
   }
   const bool pickUpOffered = c.inventoryManager && c.inventoryManager->enablePickUpTooltip;
-  const bool shown = !c.inCar && !pickUpOffered && alive && !(lockedTopDown && mouseOnComputer) && weaponEntry && byView;
-  setActive(hud.crosshairMainObject, shown);
+  const bool a = !c.inCar && !pickUpOffered && alive && !(lockedTopDown && mouseOnComputer) && holdsWeaponEntry(c) && byView;
+  bool weaponAllows = true;
+  if (weapon) {
+    using T = WeaponsHelper::TypeOfAttack;
+    const T kind = weapon->hasAttack() ? weapon->current().AttackType : T::Bullets;
+    if (weapon->DetectObject) weaponAllows = false;
+    else if (weapon->isReloadEnabled && c.TypeOfCamera != CameraType::TopDown) weaponAllows = false;
+    else if ((kind == T::Grenade || kind == T::GrenadeLauncher) && weapon->isAimEnabled) weaponAllows = false;
+  }
+  setActive(hud.crosshairMainObject, a && weaponAllows);
 
   // 3.3 Spread.
   if (c.anim) {
@@ -195,12 +271,32 @@ void CameraController::ControlCrosshair() {
     else crosshairMultiplier = 1;
   }
 
-  // 3.5 Without a weapon only the middle dot could show, and it does not.
-  setActive(hud.middleCrosshairPart, false);
-  hud.DisableAllCrosshairParts();
+  const bool topDownPaths = c.TypeOfCamera == CameraType::TopDown || EmulatingTopDown();
+  if (weapon && weapon->hasAttack()) {
+    // 3.4 The pieces spread, take their colour from what the view rests on, and show as the
+    // attack's sight asks.
+    UIHelper::CalculateCrosshairPartsPositions(c, crosshairMultiplier, currentCrosshairPositions);
+    const std::pair<const engine::Ref<engine::Image>*, int> placed[] = {
+        {&hud.topCrosshairPart, 1}, {&hud.bottomCrosshairPart, 2}, {&hud.rightCrosshairPart, 3}, {&hud.leftCrosshairPart, 4}};
+    for (auto [part, index] : placed)
+      if (*part)
+        if (auto* rect = (*part)->rect()) rect->anchoredPosition = currentCrosshairPositions[static_cast<size_t>(index)];
+    setPartsColour(hud, TargetColour(*weapon));
+    if (topDownPaths) {
+      hud.DisableAllCrosshairParts();
+      setActive(hud.middleCrosshairPart, true);
+      setOutline(hud.middleCrosshairPart, false);
+    } else {
+      setOutline(hud.middleCrosshairPart, true);
+      hud.ManageCrosshairParts(weapon->current().sightType);
+    }
+  } else {
+    // 3.5 Bare hands show no crosshair pieces.
+    setActive(hud.middleCrosshairPart, false);
+    hud.DisableAllCrosshairParts();
+  }
 
   // 3.6 Where the crosshair sits, and the cursor's lock.
-  const bool topDownPaths = c.TypeOfCamera == CameraType::TopDown || EmulatingTopDown();
   Vector2 anchored{0, 0};
   if (topDownPaths && p.lockCamera) {
     if (!mobileDebug && display.cursorLockMode() != engine::CursorLockMode::Confined)
@@ -238,6 +334,24 @@ void CameraController::ControlCrosshair() {
   } else {
     setActive(hud.PickupImage, pickUpOffered);
   }
+}
+
+engine::Color CameraController::TargetColour(const WeaponController& weapon) const {
+  const Scripts::Controller& c = *Controller;
+  engine::RaycastHit hit;
+  const engine::Transform& from = transform();
+  if (!PhysicsQueries::Raycast(const_cast<engine::World&>(world()), from.position(), from.forward(), hit, 100,
+                               Helper::LayerMask()))
+    return engine::Color::white();
+  const engine::Transform* t = hit.transform();
+  const engine::Node* root = t ? &t->root()->node() : nullptr;
+  const Scripts::Controller* other = root ? root->get<Scripts::Controller>() : nullptr;
+  if (!other || other == &c || !(other->health > 0)) return engine::Color::white();
+  // (The framework's AI opponents count within the attack's reach, once there are any.)
+  const bool sameTeam = other->multiplayerTeam != Teams::Null && other->multiplayerTeam == c.multiplayerTeam;
+  if (!sameTeam) return engine::Color::red();
+  const float reach = weapon.hasAttack() ? weapon.current().attackDistance : 0.0f;
+  return hit.distance <= reach ? engine::Color::green() : engine::Color::white();
 }
 
 }  // namespace Brantwell::QFX::Scripts

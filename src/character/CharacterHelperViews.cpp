@@ -6,6 +6,8 @@
 #include "engine/anim/AnimController.h"
 #include "engine/physics/CharacterMover.h"
 #include "inventory/InventoryManager.h"
+#include "weapons/WeaponController.h"
+#include "weapons/WeaponsHelper.h"
 
 namespace Brantwell::QFX::Scripts::CharacterHelper {
 
@@ -36,6 +38,24 @@ void capsuleToDefault(Controller& c) {
 
 void standUp(Controller& c) {
   if (c.isCrouch) c.DeactivateCrouch();
+}
+
+WeaponController* weaponOf(const Controller& c) {
+  return c.inventoryManager ? c.inventoryManager->WeaponController.get() : nullptr;
+}
+
+// The weapon's hand settings for the current slot.
+const WeaponsHelper::WeaponInfo* handSettings(const WeaponController& w) {
+  const int i = w.settingsSlotIndex;
+  if (i < 0 || i >= static_cast<int>(w.CurrentWeaponInfo.size())) return nullptr;
+  return &w.CurrentWeaponInfo[static_cast<size_t>(i)];
+}
+
+// The hand IK of this posture is switched off by the weapon's settings.
+bool ikOffInPosture(const Controller& c, const WeaponController& w) {
+  const WeaponsHelper::WeaponInfo* info = handSettings(w);
+  if (!info) return false;
+  return c.isCrouch ? info->disableIkInCrouchState : info->disableIkInNormalState;
 }
 
 }  // namespace
@@ -70,7 +90,9 @@ void ChangeCameraType(CameraType curType, CameraType newType, Controller& contro
   CameraController* rig = c.CameraController.get();
   const auto& p = c.CameraParameters;
 
-  // 1. (With a weapon in hand, the weapon re-places its hands here.)
+  WeaponController* weapon = weaponOf(c);
+  // 1. The weapon places its hands afresh in the new view.
+  if (weapon) weapon->setHandsPositionsAim = weapon->setHandsPositionsCrouch = weapon->setHandsPositionsObjectDetection = true;
   c.PreviousTypeOfCamera = curType;
 
   if (newType == CameraType::TopDown) {
@@ -112,8 +134,7 @@ void ChangeCameraType(CameraType curType, CameraType newType, Controller& contro
         anim->setBool("Movement in All Directions", false);
         anim->play("Walk", 0);
       }
-      // Without a weapon nothing aims.
-      if (rig) rig->isCameraAimEnabled = false;
+      if (rig && !(weapon && weapon->isAimEnabled)) rig->isCameraAimEnabled = false;
       setLayers(anim, 1, 0);
       c.currentAnimatorLayer = 1;
       if (c.isCrouch) {
@@ -130,29 +151,52 @@ void ChangeCameraType(CameraType curType, CameraType newType, Controller& contro
       if (c.isAlwaysTpAimEnabled) {
         if (anim) anim->setBool("Movement in All Directions", true);
         if (rig) rig->isCameraAimEnabled = true;
+        if (weapon) weapon->isAimEnabled = false;
         standUp(c);
       }
     }
     // 4.2
     c.TypeOfCamera = CameraType::ThirdPerson;
-    // 4.3 (A held weapon keeps or drops its aiming pose here.)
-    // 4.4 Without a weapon the upper-body layer is always on.
+    // 4.3 The weapon keeps its pose where this view can hold it; otherwise its aim goes.
+    // (Its IK markers are re-placed either way by the body IK, where the rig has them.)
+    if (weapon) {
+      const bool fromAimingTopDown = c.PreviousTypeOfCamera == CameraType::TopDown && (p.lockCamera || p.alwaysTDAim);
+      const bool keeps = !fromAimingTopDown &&
+                         (c.isAlwaysTpAimEnabled || ((!weapon->switchToFpCamera || c.emulateTDModeLikeTP) && !ikOffInPosture(c, *weapon)));
+      if (!keeps) {
+        weapon->isAimEnabled = false;
+        if (rig && rig->isCameraAimEnabled) rig->Aim();
+      }
+    }
+    // 4.4 The weapon's upper-body layer, where its hands can hold it.
     if (rig) rig->setCameraType = false;
-    setLayers(anim, 0, 1);
+    float arms = 1;
+    if (weapon) {
+      const bool melee = weapon->hasAttack() && weapon->current().AttackType == WeaponsHelper::TypeOfAttack::Melee;
+      if (melee) arms = 0;
+      else if (c.isAlwaysTpAimEnabled) arms = 1;
+      else arms = ikOffInPosture(c, *weapon) ? 0.0f : 1.0f;
+    }
+    setLayers(anim, 0, arms);
     c.currentAnimatorLayer = 2;
     setViewFlags(anim, true, false, false);
-    // 4.6
+    // 4.5 A deep aim under way gives up its switch until the hands are back.
+    if (weapon && weapon->switchToFpCamera && weapon->isAimEnabled && rig && rig->isDeepAimEnabled) {
+      weapon->switchToFpCamera = false;
+      weapon->wasSetSwitchToFP = true;
+    }
+    // 4.6 (A crouching armed character takes its weapon's crouch hand pose with the body IK.)
     if (curType == CameraType::FirstPerson) SetFPCamera(c);
   }
 
-  // 5. (The UI manager's on-screen buttons and the inventory's crosshair follow the view, once
-  // they exist.)
+  // 5. (The UI manager's on-screen buttons follow the view with the UI manager's own work.)
   if (c.AdjustmentScene) {
     c.transform().setPosition(Vector3::zero());
     c.transform().setEulerAngles(Vector3::zero());
     if (engine::Node* spine = c.BodyObjects.TopBody.get()) spine->transform().setEulerAngles(Vector3::zero());
     if (rig) rig->mouseX = rig->mouseY = 0;
   }
+  if (c.inventoryManager) c.inventoryManager->SetCrosshair();
   if (rig) rig->Reset();
 }
 
@@ -160,9 +204,19 @@ void ResetCameraParameters(CameraType curType, CameraType newType, Controller& c
   ChangeCameraType(curType, newType, controller);
 }
 
-void ResetAnimations(Controller& controller, CameraType) {
-  if (!controller.inventoryManager || !controller.inventoryManager->hasAnyWeapon) return;
-  // (The weapon's own animations for the view are set here once weapons are held.)
+void ResetAnimations(Controller& controller, CameraType cameraType) {
+  InventoryManager* inventory = controller.inventoryManager.get();
+  if (!inventory || !inventory->hasAnyWeapon) return;
+  if (WeaponController* weapon = inventory->WeaponController.get()) {
+    inventory->SetWeaponAnimations(false, cameraType);
+    if (weapon->isAimEnabled && weapon->hasAttack())
+      WeaponsHelper::ReplaceRunAnimation(controller, weapon->weaponAnimations.fpWalk, 1.5f,
+                                         weapon->current().AttackType == WeaponsHelper::TypeOfAttack::Bullets, 0);
+    if (!controller.AdjustmentScene)
+      WeaponsHelper::SetHandsSettingsSlot(weapon->settingsSlotIndex, controller.characterTag, static_cast<int>(cameraType),
+                                          *weapon);
+    weapon->StartWalkWithWeapon();
+  }
   if (engine::AnimController* anim = controller.anim.get()) {
     anim->crossFade("Idle", 0, 1);
     anim->crossFade("Idle", 0, 2);

@@ -245,6 +245,8 @@ class Controller : public engine::Component {
   engine::Routine MeasureHeights();
   engine::Routine CrouchTimeout();
   engine::Routine BodyHeight();
+  // Waits until the weapon's aiming hands are placed, then switches to type.
+  engine::Routine ChangeCameraTimeout(CharacterHelper::CameraType type);
   void ChooseView();
   void BindControls();
   void CharacterActions();
@@ -275,6 +277,7 @@ class Controller : public engine::Component {
 
   // The crouch change last refused by the ceiling started its timeout already.
   bool crouchRefusalTimed_ = false;
+  std::vector<engine::RoutineId> changeCameraRoutines_;
   InputHelper::DeviceChangeSubscription deviceChanges_;
   mutable bool warnedDivider_ = false;
 };

@@ -12,6 +12,7 @@
 #include "character/PhysicsQueries.h"
 #include "inventory/InventoryManager.h"
 #include "weapons/Surface.h"
+#include "weapons/WeaponController.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -185,8 +186,8 @@ engine::Routine Controller::CrouchTimeout() {
 
 void Controller::ChangeMovementType() {
   if (TypeOfCamera == CameraType::TopDown || (TypeOfCamera == CameraType::ThirdPerson && emulateTDModeLikeTP)) {
-    // (A reloading weapon holds the mode too, once weapons are held.)
-    if (isPause || isJump || (anim && anim->getBool("Pause"))) return;
+    WeaponController* weapon = inventoryManager ? inventoryManager->WeaponController.get() : nullptr;
+    if (isPause || isJump || (anim && anim->getBool("Pause")) || (weapon && weapon->isReloadEnabled)) return;
     CharacterHelper::ChangeTDMode(*this);
     if (CameraController) CameraController->ReloadParameters();
     return;
@@ -203,6 +204,11 @@ void Controller::ChangeMovementType() {
   // Reloading the rig applies the always-aim mode to the view.
   if (CameraController) CameraController->ReloadParameters();
   CharacterHelper::MovementInAllDirectionsStatus(*this);
+  // (The weapon re-places its IK markers with the body IK, where the rig has them.)
+  if (WeaponController* weapon = inventoryManager ? inventoryManager->WeaponController.get() : nullptr) {
+    weapon->ActiveCrouchHands = false;
+    weapon->isAimEnabled = false;
+  }
 }
 
 // ---- G: footsteps ----

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "inventory/InventoryManager.h"
+#include "weapons/WeaponController.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -35,9 +36,9 @@ float shortestTurn(float from, float to) { return signedAngle(to - from); }
 void Controller::ChangeCameraType() {
   const bool paused = isPause && !AdjustmentScene;
   const bool deepAim = CameraController && CameraController->isDeepAimEnabled;
-  // (A reloading weapon, or one still placing its aiming hands, also holds the view, once
-  // weapons are held.)
-  if (paused || isJump || (anim && anim->getBool("Pause")) || changeCameraTypeTimeout <= 1 || deepAim) return;
+  WeaponController* weapon = inventoryManager ? inventoryManager->WeaponController.get() : nullptr;
+  const bool weaponBusy = weapon && (weapon->isReloadEnabled || !weapon->setHandsPositionsAim);
+  if (paused || isJump || (anim && anim->getBool("Pause")) || weaponBusy || changeCameraTypeTimeout <= 1 || deepAim) return;
 
   const auto& p = CameraParameters;
   switch (TypeOfCamera) {
@@ -56,10 +57,14 @@ void Controller::ChangeCameraType() {
                                       emulateTDModeLikeTP && p.activeTP ? CameraType::ThirdPerson : CameraType::FirstPerson,
                                       *this);
       } else if (p.activeTD) {
-        // (An aiming weapon with a locked or always-aiming top-down view first puts its aim away and
-        // waits for its hands, once weapons are held.)
-        CharacterHelper::SwitchCamera(TypeOfCamera, emulateTDModeLikeTP ? CameraType::ThirdPerson : CameraType::TopDown,
-                                      *this);
+        if (weapon && weapon->isAimEnabled && (p.lockCamera || p.alwaysTDAim)) {
+          // The aim goes first; the switch waits for the hands to come down.
+          weapon->Aim(true, false, false);
+          changeCameraRoutines_.push_back(startRoutine(ChangeCameraTimeout(CameraType::ThirdPerson)));
+        } else {
+          CharacterHelper::SwitchCamera(TypeOfCamera,
+                                        emulateTDModeLikeTP ? CameraType::ThirdPerson : CameraType::TopDown, *this);
+        }
       }
       break;
   }
@@ -77,6 +82,20 @@ void Controller::ChangeCameraType(int type) {
   CharacterHelper::SwitchCamera(TypeOfCamera, static_cast<CameraType>(type), *this);
 }
 
+engine::Routine Controller::ChangeCameraTimeout(CameraType type) {
+  co_await engine::WaitUntil([this] {
+    WeaponController* weapon = inventoryManager ? inventoryManager->WeaponController.get() : nullptr;
+    return !weapon || weapon->setHandsPositionsAim;
+  });
+  if (type == CameraType::TopDown && TypeOfCamera == CameraType::ThirdPerson && emulateTDModeLikeTP)
+    type = CameraType::ThirdPerson;
+  CharacterHelper::SwitchCamera(TypeOfCamera, type, *this);
+  // Any other wait of the same kind has nothing left to do.
+  auto others = std::move(changeCameraRoutines_);
+  changeCameraRoutines_.clear();
+  for (engine::RoutineId id : others) stopRoutine(id);
+}
+
 // ---- J: the upper body ----
 
 void Controller::BodyLookAt(engine::Node* bodyLookAt) {
@@ -88,9 +107,9 @@ void Controller::BodyLookAt(engine::Node* bodyLookAt) {
   // 1. The limits open while aiming and close otherwise.
   if (!isRemoteCharacter && anim) {
     const bool holdsWeapon = inventoryManager && inventoryManager->hasAnyWeapon;
-    // (A melee attack never takes the aiming posture; that is read from the weapon once weapons
-    // are held.)
-    const bool aiming = holdsWeapon && (topDown || anim->getBool("Aim") || isAlwaysTpAimEnabled);
+    WeaponController* weapon = inventoryManager ? inventoryManager->WeaponController.get() : nullptr;
+    const bool melee = weapon && weapon->hasAttack() && weapon->current().AttackType == WeaponsHelper::TypeOfAttack::Melee;
+    const bool aiming = holdsWeapon && (topDown || ((anim->getBool("Aim") || isAlwaysTpAimEnabled) && !melee));
     const engine::StateInfo base = anim->currentState(0);
     const bool upright = !isCrouch || anim->getBool("Aim") ||
                          (isAlwaysTpAimEnabled && !CharacterHelper::CrouchMovement(*anim)) ||
@@ -103,8 +122,7 @@ void Controller::BodyLookAt(engine::Node* bodyLookAt) {
       bodyRotationUpLimit_x = lerp(bodyRotationUpLimit_x, (topDown ? p.tdXLimitMax : p.fpXLimitMax) + 30, t);
       bodyRotationDownLimit_x = lerp(bodyRotationDownLimit_x, topDown ? p.tdXLimitMin : p.fpXLimitMin, t);
     } else {
-      // (A crouching character with a weapon in hand closes them faster, once weapons are held.)
-      const float t = dt * 3;
+      const float t = dt * (isCrouch && weapon ? 10.0f : 3.0f);
       bodyRotationUpLimit_y = lerp(bodyRotationUpLimit_y, 0, t);
       bodyRotationDownLimit_y = lerp(bodyRotationDownLimit_y, 0, t);
       bodyRotationUpLimit_x = lerp(bodyRotationUpLimit_x, 0, t);

@@ -30,6 +30,9 @@ enum class Bone;
 
 namespace Brantwell::QFX::Scripts {
 
+namespace WeaponsHelper {
+struct IKObjects;
+}
 class Controller;
 class InventoryManager;
 class UIManager;
@@ -206,6 +209,15 @@ class Helper {
   // The noise sphere under parent: a kinematic trigger on layer 12 with no gravity, stored in
   // the character's noiseCollider.
   static void CreateNoiseCollider(engine::Node* parent, Controller& script);
+  // The ten hand, aim, crouch, wall and elbow markers of a weapon under parent, without their
+  // colliders; outside the adjustment scene only the hand markers keep a renderer, and those
+  // too when hidden.
+  static void CreateObjects(WeaponsHelper::IKObjects& IkObjects, engine::Node* parent, bool adjusment, bool hide,
+                            float size, CubeSolid mode);
+  // Shows (value false) or hides an IK marker: its renderer, its activation, and whether object
+  // listings leave it out (flag).
+  static void HideIKObjects(bool value, bool flag, engine::Node* obj);
+  static void HideAllObjects(const WeaponsHelper::IKObjects& IkObjects);
   // A colour-tint button's normal colour, or a sprite-swap button's sprite (when given).
   static void ChangeButtonColor(engine::Button* button, const engine::Color& color,
                                 const std::shared_ptr<engine::Sprite>& sprite);

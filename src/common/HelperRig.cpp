@@ -14,7 +14,10 @@
 #include "engine/ui/Widgets.h"
 #include "inventory/InventoryManager.h"
 #include "ui/UIManager.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "weapons/BodyPartCollider.h"
+#include "weapons/WeaponsHelper.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -68,6 +71,58 @@ void Helper::CreateNoiseCollider(Node* parent, Controller& script) {
   auto* body = noise->add<engine::RigidBody>();
   body->useGravity = false;
   body->isKinematic = true;
+}
+
+// ---- IK markers ----
+
+void Helper::CreateObjects(WeaponsHelper::IKObjects& IkObjects, Node* parent, bool adjusment, bool hide, float size,
+                           CubeSolid mode) {
+  using engine::PrimitiveType;
+  const engine::Color red = engine::Color::red(), blue = engine::Color::blue(), magenta{1, 0, 1, 1},
+                      yellow{1, 0.92156863f, 0.015686275f, 1}, green = engine::Color::green();
+  const bool handsShown = !(hide && !adjusment);
+  struct Marker {
+    engine::Ref<Node>* field;
+    const char* name;
+    PrimitiveType shape;
+    engine::Color colour;
+    bool keepRenderer;
+  } markers[] = {
+      {&IkObjects.RightObject, "Right Hand Object", PrimitiveType::Cube, red, handsShown},
+      {&IkObjects.LeftObject, "Left Hand Object", PrimitiveType::Cube, red, handsShown},
+      {&IkObjects.RightAimObject, "Right Aim Object", PrimitiveType::Cube, blue, adjusment},
+      {&IkObjects.LeftAimObject, "Left Aim Object", PrimitiveType::Cube, blue, adjusment},
+      {&IkObjects.RightCrouchObject, "Right Crouch Object", PrimitiveType::Cube, magenta, adjusment},
+      {&IkObjects.LeftCrouchObject, "Left Crouch Object", PrimitiveType::Cube, magenta, adjusment},
+      {&IkObjects.RightWallObject, "Right Hand Wall Object", PrimitiveType::Cube, yellow, adjusment},
+      {&IkObjects.LeftWallObject, "Left Hand Wall Object", PrimitiveType::Cube, yellow, adjusment},
+      {&IkObjects.RightElbowObject, "Right Elbow Object", PrimitiveType::Sphere, green, adjusment},
+      {&IkObjects.LeftElbowObject, "Left Elbow Object", PrimitiveType::Sphere, green, adjusment},
+  };
+  for (Marker& m : markers) {
+    Node* n = NewObject(parent, m.name, m.shape, m.colour, size, mode);
+    engine::World& world = n->world();
+    // Markers are positions, not things to bump into.
+    if (auto* collider = n->get<engine::Collider>()) world.destroy(collider);
+    if (!m.keepRenderer)
+      if (auto* renderer = n->get<engine::MeshRenderer>()) world.destroy(renderer);
+    *m.field = n;
+  }
+}
+
+void Helper::HideIKObjects(bool value, bool flag, Node* obj) {
+  if (!obj) return;
+  if (auto* renderer = obj->get<engine::MeshRenderer>()) renderer->setEnabled(!value);
+  obj->setHiddenInHierarchy(flag);
+  if (value && obj->activeSelf()) obj->setActive(false);
+  if (!value && !obj->activeSelf()) obj->setActive(true);
+}
+
+void Helper::HideAllObjects(const WeaponsHelper::IKObjects& o) {
+  for (const engine::Ref<Node>* marker :
+       {&o.RightObject, &o.LeftObject, &o.RightAimObject, &o.LeftAimObject, &o.RightWallObject, &o.LeftWallObject,
+        &o.RightElbowObject, &o.LeftElbowObject, &o.RightCrouchObject, &o.LeftCrouchObject})
+    HideIKObjects(true, true, marker->get());
 }
 
 // ---- on-screen buttons ----

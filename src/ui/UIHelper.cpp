@@ -1,6 +1,12 @@
 #include "ui/UIHelper.h"
 
+#include <cmath>
+
+#include "character/Controller.h"
 #include "character/ProjectSettings.h"
+#include "inventory/InventoryManager.h"
+#include "weapons/WeaponController.h"
+#include "weapons/WeaponsHelper.h"
 #include "common/Helper.h"
 #include "engine/core/World.h"
 #include "engine/render/Texture.h"
@@ -129,6 +135,37 @@ void CharacterUI::DisableAllCrosshairParts() {
   hide(nodeOf(leftCrosshairPart));
   hide(nodeOf(topCrosshairPart));
   hide(nodeOf(bottomCrosshairPart));
+}
+
+void CharacterUI::ManageCrosshairParts(WeaponsHelper::CrosshairType type) {
+  using T = WeaponsHelper::CrosshairType;
+  if (type != T::OnePart && type != T::TwoParts && type != T::FourParts) return;
+  if (middleCrosshairPart) {
+    const bool hasSprite = middleCrosshairPart->sprite != nullptr;
+    if (middleCrosshairPart->node().activeSelf() != hasSprite) middleCrosshairPart->node().setActive(hasSprite);
+  }
+  const bool sides = type != T::OnePart, upDown = type == T::FourParts;
+  auto set = [](const engine::Ref<engine::Image>& part, bool on) {
+    if (part && part->node().activeSelf() != on) part->node().setActive(on);
+  };
+  set(rightCrosshairPart, sides);
+  set(leftCrosshairPart, sides);
+  set(topCrosshairPart, upDown);
+  set(bottomCrosshairPart, upDown);
+}
+
+void CalculateCrosshairPartsPositions(const Controller& controller, float crosshairMultiplier,
+                                      std::array<engine::Vector2, 5>& positions) {
+  const WeaponController* weapon =
+      controller.inventoryManager ? controller.inventoryManager->WeaponController.get() : nullptr;
+  if (!weapon || !weapon->hasAttack()) return;
+  const auto& targets = weapon->current().crosshairPartsPositions;
+  const float m = std::fabs(crosshairMultiplier - 1) <= 0.1f ? 1.0f : crosshairMultiplier;
+  const float t = controller.world().time().frameDelta * 5;
+  for (size_t i = 1; i < positions.size() && i < targets.size(); ++i) {
+    positions[i].x = engine::mathf::lerp(positions[i].x, targets[i].x * m, t);
+    positions[i].y = engine::mathf::lerp(positions[i].y, targets[i].y * m, t);
+  }
 }
 
 bool IsMobile(const engine::World& world, const ProjectSettings* projectSettings) {

@@ -21,7 +21,11 @@ class UiRect;
 
 namespace Brantwell::QFX::Scripts {
 
+class Controller;
 class ProjectSettings;
+namespace WeaponsHelper {
+enum class CrosshairType : int;
+}
 
 namespace UIHelper {
 
@@ -85,7 +89,15 @@ struct CharacterUI {
   void DisableAll();
   // Hides the four outer crosshair pieces (the middle one is left as it is).
   void DisableAllCrosshairParts();
+  // The pieces an attack's sight shows: the middle one when it has a sprite, and none, the side
+  // two or all four outer ones.
+  void ManageCrosshairParts(WeaponsHelper::CrosshairType type);
 };
+
+// Eases the rig's crosshair piece positions (entries 1 to 4) toward the held attack's, spread by
+// the multiplier (a multiplier within 0.1 of 1 counts as 1).
+void CalculateCrosshairPartsPositions(const Controller& controller, float crosshairMultiplier,
+                                      std::array<engine::Vector2, 5>& positions);
 
 // A phone, or mobileDebug on a computer.
 bool IsMobile(const engine::World& world, const ProjectSettings* projectSettings);

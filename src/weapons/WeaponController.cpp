@@ -350,6 +350,7 @@ BR_DESCRIBE(WeaponController) {
   d.field("autoReload", &W::autoReload);
   d.field("aimForAttack", &W::aimForAttack);
   d.field("switchToFpCamera", &W::switchToFpCamera);
+  d.field("wasSetSwitchToFP", &W::wasSetSwitchToFP);
   d.field("useScope", &W::useScope);
   d.field("useAimTexture", &W::useAimTexture);
   d.field("isReloadEnabled", &W::isReloadEnabled);

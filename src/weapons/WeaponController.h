@@ -62,6 +62,9 @@ class WeaponController : public engine::Component {
   bool autoReload = false;
   bool aimForAttack = true;
   bool switchToFpCamera = false;
+  // A first-person switch for aiming put off by a view change, taken up again when the hands
+  // reach their aim pose.
+  bool wasSetSwitchToFP = false;
   bool useScope = false, useAimTexture = false;
   bool isReloadEnabled = false, canceledReload = false, reloadProcessHasBeenStarted = false,
        startAutoReloadProcess = false;
@@ -122,6 +125,8 @@ class WeaponController : public engine::Component {
   void SetIK();
   void Reload();
   void CancelReload();
+  // Walking with the weapon resumes 0.5 s from now (a view change resets it).
+  void StartWalkWithWeapon();
   void PlayNoAmmoSound();
   void PlayReloadAudio();
   void HideAndCreateNewMagazine();

@@ -123,6 +123,11 @@ engine::Routine WeaponController::DisableAnimation() {
   walkRoutine_ = startRoutine(WalkWithWeapon());
 }
 
+void WeaponController::StartWalkWithWeapon() {
+  stopRoutine(walkRoutine_);
+  walkRoutine_ = startRoutine(WalkWithWeapon());
+}
+
 engine::Routine WeaponController::WalkWithWeapon() {
   co_await engine::WaitSeconds{0.5f};
   walkRoutine_ = 0;

@@ -14,7 +14,9 @@
 #include "inventory/InventoryManager.h"
 #include "support/TestWorld.h"
 #include "ui/UIManager.h"
+#include "engine/render/Renderer.h"
 #include "weapons/BodyPartCollider.h"
+#include "weapons/WeaponsHelper.h"
 
 namespace {
 
@@ -193,6 +195,54 @@ TEST_F(Buttons, ATriggerIsReplacedAndTheInventoryTypeHasAnEmptyPress) {
   Helper::addEventTriger(b, *inventory, *c, "Unknown");
   ASSERT_EQ(trigger->entries.size(), 2u);
   EXPECT_EQ(trigger->entries[1].callback.listenerCount(), 0);
+}
+
+TEST_F(Rig, TheTenIKMarkersAreMadeWithoutCollidersAndMostlyWithoutRenderers) {
+  Node* weapon = world.createNode("Rifle", player);
+  struct Case {
+    bool adjustment, hide;
+    bool handsDrawn, othersDrawn;
+  } cases[] = {{false, true, false, false}, {false, false, true, false}, {true, true, true, true}};
+  for (const Case& k : cases) {
+    WeaponsHelper::IKObjects o;
+    Helper::CreateObjects(o, weapon, k.adjustment, k.hide, 10, Helper::CubeSolid::Wire);
+    frames(1);  // removed components go at the end of the frame
+    const std::pair<const engine::Ref<Node>*, const char*> markers[] = {
+        {&o.RightObject, "Right Hand Object"},        {&o.LeftObject, "Left Hand Object"},
+        {&o.RightAimObject, "Right Aim Object"},      {&o.LeftAimObject, "Left Aim Object"},
+        {&o.RightCrouchObject, "Right Crouch Object"}, {&o.LeftCrouchObject, "Left Crouch Object"},
+        {&o.RightWallObject, "Right Hand Wall Object"}, {&o.LeftWallObject, "Left Hand Wall Object"},
+        {&o.RightElbowObject, "Right Elbow Object"},  {&o.LeftElbowObject, "Left Elbow Object"}};
+    for (size_t i = 0; i < 10; ++i) {
+      Node* m = markers[i].first->get();
+      ASSERT_NE(m, nullptr) << markers[i].second;
+      EXPECT_EQ(m->name, markers[i].second);
+      EXPECT_EQ(m->parent(), weapon);
+      EXPECT_EQ(m->get<engine::Collider>(), nullptr) << m->name;
+      const bool drawn = m->get<engine::MeshRenderer>() != nullptr;
+      EXPECT_EQ(drawn, i < 2 ? k.handsDrawn : k.othersDrawn) << m->name << " adjustment " << k.adjustment;
+    }
+  }
+}
+
+TEST_F(Rig, HidingAMarkerTurnsItsRendererActivationAndListingTogether) {
+  WeaponsHelper::IKObjects o;
+  Node* weapon = world.createNode("Rifle", player);
+  Helper::CreateObjects(o, weapon, true, false, 10, Helper::CubeSolid::Wire);
+  Node* elbow = o.LeftElbowObject.get();
+  Helper::HideIKObjects(false, false, elbow);
+  EXPECT_TRUE(elbow->activeSelf());
+  EXPECT_TRUE(elbow->get<engine::MeshRenderer>()->enabled());
+  EXPECT_FALSE(elbow->hiddenInHierarchy());
+  Helper::HideAllObjects(o);
+  for (const engine::Ref<Node>* m : {&o.RightObject, &o.LeftObject, &o.RightAimObject, &o.LeftAimObject,
+                                     &o.RightWallObject, &o.LeftWallObject, &o.RightElbowObject, &o.LeftElbowObject,
+                                     &o.RightCrouchObject, &o.LeftCrouchObject}) {
+    EXPECT_FALSE((*m)->activeSelf()) << (*m)->name;
+    EXPECT_TRUE((*m)->hiddenInHierarchy()) << (*m)->name;
+    EXPECT_FALSE((*m)->get<engine::MeshRenderer>()->enabled()) << (*m)->name;
+  }
+  Helper::HideIKObjects(false, false, nullptr);  // an absent marker is skipped
 }
 
 }  // namespace

@@ -175,6 +175,13 @@ void buildHud(World& w, UIManager& m, Node* canvas) {
   hud.rightCrosshairPart = image(w, cross, "Right", a.white, Color::white(), ui::at(0.5f, 0.5f, 30, 0, 18, 4));
   hud.leftCrosshairPart = image(w, cross, "Left", a.white, Color::white(), ui::at(0.5f, 0.5f, -30, 0, 18, 4));
   hud.middleCrosshairPart = image(w, cross, "Middle", a.disc, Color::white(), ui::at(0.5f, 0.5f, 0, 0, 8, 8));
+  // Dark round the dot, so it reads on the sky as on the road; the top-down view drops it.
+  auto* outline = hud.middleCrosshairPart->node().add<engine::Outline>();
+  outline->effectColor = Color{0, 0, 0, 0.7f};
+  outline->effectDistance = {1.5f, -1.5f};
+  for (engine::Image* bar : {hud.topCrosshairPart.get(), hud.bottomCrosshairPart.get(), hud.rightCrosshairPart.get(),
+                             hud.leftCrosshairPart.get()})
+    bar->node().add<engine::Outline>()->effectColor = Color{0, 0, 0, 0.6f};
 
   // Templates of the hit direction markers, copied for each hit.
   Node* markers = w.createNode("Hit Markers", main);
