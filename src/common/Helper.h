@@ -32,8 +32,10 @@ namespace Brantwell::QFX::Scripts {
 
 namespace WeaponsHelper {
 struct IKObjects;
-}
+struct WeaponInfo;
+}  // namespace WeaponsHelper
 class Controller;
+class WeaponController;
 class InventoryManager;
 class UIManager;
 
@@ -218,6 +220,13 @@ class Helper {
   // listings leave it out (flag).
   static void HideIKObjects(bool value, bool flag, engine::Node* obj);
   static void HideAllObjects(const WeaponsHelper::IKObjects& IkObjects);
+  // The hands on the weapon, from the inventory's IK pass: elbow hints where the weapon has them,
+  // the markers re-parented once the hands are placed (the left one pinned to the right for a
+  // two-handed weapon), then both hands' goals at the markers with weight value (none when
+  // value is negative).
+  static void HandsIK(Controller& controller, WeaponController& weaponController, InventoryManager& weaponManager,
+                      engine::Node* LeftIKObject, engine::Node* RightIKObject, engine::Node* leftParent,
+                      engine::Node* rightParent, float value, bool pinObj);
   // A colour-tint button's normal colour, or a sprite-swap button's sprite (when given).
   static void ChangeButtonColor(engine::Button* button, const engine::Color& color,
                                 const std::shared_ptr<engine::Sprite>& sprite);
