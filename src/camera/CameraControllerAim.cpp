@@ -177,11 +177,13 @@ void CameraController::DisableAimTextures() {
     }
   }
   if (!AimCamera) return;
-  if (weapon && weapon->useScope) {
-    // The scope's lens shows the aim camera's narrow picture.
+  // The scope's lens shows the aim camera's narrow picture. A scope with no picture to draw
+  // into keeps the aim camera off, which would otherwise cover the whole screen.
+  const auto& lens = c.inventoryManager ? c.inventoryManager->ScopeScreenTexture : nullptr;
+  if (weapon && weapon->useScope && lens) {
     if (!AimCamera->node().activeSelf()) AimCamera->node().setActive(true);
     AimCamera->fieldOfView = engine::mathf::lerp(AimCamera->fieldOfView, weapon->scopeDepth, 0.5f);
-    AimCamera->targetTexture = c.inventoryManager ? c.inventoryManager->ScopeScreenTexture : nullptr;
+    AimCamera->targetTexture = lens;
   } else {
     AimCamera->targetTexture = nullptr;
     if (AimCamera->node().activeSelf()) AimCamera->node().setActive(false);

@@ -256,6 +256,10 @@ TEST_F(Crosshair, AnAimTextureTurnsTheLookSlowerAndTheScopeDrawsIntoItsLens) {
   weapon->useScope = true;
   weapon->scopeDepth = 10;
   rig->isCameraAimEnabled = false;
+  // A scope with no lens picture to draw into leaves the aim camera off (it would cover the screen).
+  rig->DisableAimTextures();
+  EXPECT_FALSE(rig->AimCamera->node().activeSelf());
+  inventory->ScopeScreenTexture = std::make_shared<engine::RenderTexture>(64, 64);
   rig->DisableAimTextures();
   EXPECT_TRUE(rig->AimCamera->node().activeSelf());
   EXPECT_EQ(rig->AimCamera->targetTexture, inventory->ScopeScreenTexture);

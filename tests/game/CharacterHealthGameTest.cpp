@@ -7,7 +7,11 @@
 #include "camera/CameraController.h"
 #include "character/Controller.h"
 #include "engine/core/Console.h"
+#include "engine/input/Input.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "inventory/InventoryManager.h"
+#include "weapons/WeaponController.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -124,6 +128,26 @@ TEST_F(CharacterHealthGame, TheRagdollFallsToTheRoadWhenTimeRuns) {
   EXPECT_LT(hips->transform().position().y, 0.45f);
   EXPECT_LT(head->transform().position().y, 0.45f);
   EXPECT_GT(head->transform().position().y, -0.1f);  // on the road, not through it
+}
+
+TEST_F(CharacterHealthGame, TheSnipersScopeDrawsIntoItsLensNotOverTheScreen) {
+  world.store().setInt("Weapon04", 1);
+  load(0);
+  frames(60);
+  world.input().feedKey(engine::Key::E, true);
+  frames(1);
+  world.input().feedKey(engine::Key::E, false);
+  frames(120);
+  auto* inventory = character->inventoryManager.get();
+  ASSERT_EQ(inventory->currentSlot, 4);
+  ASSERT_NE(inventory->WeaponController, nullptr);
+  EXPECT_EQ(inventory->WeaponController->node().name, "SniperRifle");
+  ASSERT_NE(inventory->WeaponController->ScopeScreen, nullptr);
+  ASSERT_NE(inventory->ScopeScreenTexture, nullptr);
+  engine::Camera* aim = character->CameraController->AimCamera.get();
+  ASSERT_NE(aim, nullptr);
+  EXPECT_TRUE(aim->node().activeInHierarchy());
+  EXPECT_EQ(aim->targetTexture, inventory->ScopeScreenTexture);
 }
 
 }  // namespace

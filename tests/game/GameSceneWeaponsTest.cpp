@@ -33,6 +33,8 @@ class GameSceneWeapons : public game_test::GameTest {
     frames(1);
     manager = world.findObjectOfType<NewGameManager>();
     inventory = manager->inventoryManager;
+    // The dogs' bites are not these tests' business: the character outlives any of their runs.
+    inventory->Controller->health = inventory->Controller->healthPercent = 1.0e6f;
     manager->CloseStart();
     frames(120);
   }
@@ -88,6 +90,9 @@ TEST_F(GameSceneWeapons, ThePistolWinsTheFirstLevelAndEveryBodyHitPaysTwo) {
 
 TEST_F(GameSceneWeapons, ABoughtShotgunInSlotTwoWinsAndEachShotPaysFiveOnce) {
   load(0, {2});
+  // Dogs running into the spread of pellets would take shots meant for the boss (and pay for
+  // their kills): this run counts the boss's hits alone.
+  manager->Boss->CreatDog = false;
   tap(Key::E, 90);
   ASSERT_EQ(inventory->currentSlot, 2);
   ASSERT_EQ(held()->node().name, "Shotgun");

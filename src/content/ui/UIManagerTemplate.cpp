@@ -170,11 +170,11 @@ void buildHud(World& w, UIManager& m, Node* canvas) {
   auto& crossRect = engine::uiRectOf(*cross);
   crossRect.sizeDelta = {0, 0};
   hud.crosshairMainObject = &crossRect;
-  hud.topCrosshairPart = image(w, cross, "Top", a.white, Color::white(), ui::at(0.5f, 0.5f, 0, 30, 4, 18));
-  hud.bottomCrosshairPart = image(w, cross, "Bottom", a.white, Color::white(), ui::at(0.5f, 0.5f, 0, -30, 4, 18));
-  hud.rightCrosshairPart = image(w, cross, "Right", a.white, Color::white(), ui::at(0.5f, 0.5f, 30, 0, 18, 4));
-  hud.leftCrosshairPart = image(w, cross, "Left", a.white, Color::white(), ui::at(0.5f, 0.5f, -30, 0, 18, 4));
-  hud.middleCrosshairPart = image(w, cross, "Middle", a.disc, Color::white(), ui::at(0.5f, 0.5f, 0, 0, 8, 8));
+  hud.topCrosshairPart = image(w, cross, "Top", a.white, Color::white(), ui::at(0.5f, 0.5f, 0, 30, 5, 24));
+  hud.bottomCrosshairPart = image(w, cross, "Bottom", a.white, Color::white(), ui::at(0.5f, 0.5f, 0, -30, 5, 24));
+  hud.rightCrosshairPart = image(w, cross, "Right", a.white, Color::white(), ui::at(0.5f, 0.5f, 30, 0, 24, 5));
+  hud.leftCrosshairPart = image(w, cross, "Left", a.white, Color::white(), ui::at(0.5f, 0.5f, -30, 0, 24, 5));
+  hud.middleCrosshairPart = image(w, cross, "Middle", a.disc, Color::white(), ui::at(0.5f, 0.5f, 0, 0, 14, 14));
   // Dark round the dot, so it reads on the sky as on the road; the top-down view drops it.
   auto* outline = hud.middleCrosshairPart->node().add<engine::Outline>();
   outline->effectColor = Color{0, 0, 0, 0.7f};

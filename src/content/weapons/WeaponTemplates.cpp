@@ -66,6 +66,15 @@ Node* child(Node* root, const char* name) {
   return t ? &t->node() : nullptr;
 }
 
+// The first node of that name anywhere below root (the scope's lens sits on the scope).
+Node* descendant(Node* root, const char* name) {
+  for (Node* c : root->children()) {
+    if (c->name == name) return c;
+    if (Node* found = descendant(c, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Node* buildWeaponTemplate(engine::World& w, std::string_view name, Node* into) {
@@ -156,7 +165,7 @@ Node* buildWeaponTemplate(engine::World& w, std::string_view name, Node* into) {
   wc->blipImage = wc->weaponImage;
   if (weapon == "SniperRifle") {
     wc->useScope = true;
-    wc->ScopeScreen = child(root, "ScopeScreen");
+    wc->ScopeScreen = descendant(root, "ScopeScreen");
     wc->scopeDepth = 12;
   }
 
