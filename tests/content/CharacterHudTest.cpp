@@ -121,4 +121,26 @@ TEST_F(LabHealth, WithoutALevelManagerTheDamageStillLandsAndTheCharacterDies) {
   for (const auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
 }
 
+class PhoneLab : public testing_support::WorldTest {
+ protected:
+  PhoneLab() {
+    world.setPlatform(engine::Platform::Phone);
+    world.scenes().load("CharacterLab");
+    frames(20);
+    c = world.find("Player")->get<Controller>();
+  }
+  Controller* c = nullptr;
+};
+
+TEST_F(PhoneLab, TheButtonsShowAndAreWiredToTheCharacter) {
+  ASSERT_NE(c, nullptr);
+  UIManager* ui = c->UIManager.get();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_TRUE(ui->UIButtonsMainObject->activeSelf());
+  EXPECT_FALSE(ui->UiButton(UIManager::kVehicle)->node().activeSelf());  // no vehicle here
+  ui->UiButton(UIManager::kJump)->click();
+  EXPECT_TRUE(c->isJump);
+  EXPECT_EQ(ui->UiButton(UIManager::kJump)->onClick.listenerCount(), 1);
+}
+
 }  // namespace
