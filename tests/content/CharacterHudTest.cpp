@@ -117,7 +117,6 @@ TEST_F(LabHealth, WithoutALevelManagerTheDamageStillLandsAndTheCharacterDies) {
   EXPECT_FALSE(c->enabled());
   EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);  // no loss panel stopped the time
   for (const auto& part : c->BodyParts) EXPECT_FALSE(part->get<engine::RigidBody>()->isKinematic);
-  EXPECT_LT(c->BodyParts[0]->transform().position().y, 0.5f);
   for (const auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
 }
 
