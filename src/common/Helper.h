@@ -227,6 +227,19 @@ class Helper {
   static void HandsIK(Controller& controller, WeaponController& weaponController, InventoryManager& weaponManager,
                       engine::Node* LeftIKObject, engine::Node* RightIKObject, engine::Node* leftParent,
                       engine::Node* rightParent, float value, bool pinObj);
+  // Bends one finger bone by angle degrees about axis, on top of its rotation; the IK pass
+  // writes it too.
+  static void FingersRotation(engine::AnimController& anim, float angle, engine::Bone finger,
+                              const engine::Vector3& axis);
+  // The weapon settings' finger bends, built on this frame's animated pose (so the same every
+  // frame): type "Weapon" both hands, "Grenade" the left hand only, "Null" every finger as
+  // animated; any other type nothing.
+  static void FingersRotate(const WeaponsHelper::WeaponInfo& weaponInfo, engine::AnimController& anim,
+                            std::string_view type);
+  // Axis "X", "Y" or "Z" (anything else: no axis). Every finger bone of the right hand (unless
+  // type is "Grenade"), then of the left.
+  static void RotateFingersByAxis(std::string_view axis, float leftAngle, float rightAngle, float leftThumbAngle,
+                                  float rightThumbAngle, engine::AnimController& anim, std::string_view type);
   // A colour-tint button's normal colour, or a sprite-swap button's sprite (when given).
   static void ChangeButtonColor(engine::Button* button, const engine::Color& color,
                                 const std::shared_ptr<engine::Sprite>& sprite);

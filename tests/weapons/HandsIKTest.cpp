@@ -75,18 +75,18 @@ TEST_F(HandsIK, ANegativeValueTouchesOnlyTheElbows) {
   w->CanUseElbowIK = true;
   w->CurrentWeaponInfo[0].disableElbowIK = false;
   run(0.5f);
-  EXPECT_FLOAT_EQ(anim->ikHintWeight(engine::Joint::LeftElbow), 0.5f);
-  EXPECT_FLOAT_EQ(anim->ikHintWeight(engine::Joint::RightElbow), 0.5f);
+  EXPECT_FLOAT_EQ(anim->ikHintWeight(engine::IKHint::LeftElbow), 0.5f);
+  EXPECT_FLOAT_EQ(anim->ikHintWeight(engine::IKHint::RightElbow), 0.5f);
   anim->setIKPositionWeight(Limb::RightHand, 0);
   run(-1);
-  EXPECT_EQ(anim->ikHintPosition(engine::Joint::LeftElbow), w->IkObjects.LeftElbowObject->transform().position());
+  EXPECT_EQ(anim->ikHintPosition(engine::IKHint::LeftElbow), w->IkObjects.LeftElbowObject->transform().position());
   EXPECT_FLOAT_EQ(anim->ikPositionWeight(Limb::RightHand), 0);
   EXPECT_NE(right->parent(), rightParent);
   // Settings that switch the elbows off leave the hints alone.
   w->CurrentWeaponInfo[0].disableElbowIK = true;
-  anim->setIKHintWeight(engine::Joint::LeftElbow, 0);
+  anim->setIKHintWeight(engine::IKHint::LeftElbow, 0);
   run(1);
-  EXPECT_FLOAT_EQ(anim->ikHintWeight(engine::Joint::LeftElbow), 0);
+  EXPECT_FLOAT_EQ(anim->ikHintWeight(engine::IKHint::LeftElbow), 0);
 }
 
 }  // namespace
