@@ -235,8 +235,11 @@ TEST_F(Health, APartWithoutABodyDoesNotStopTheDeath) {
   frames(1);
   c->health = 1;
   c->Damage(5.0f);
-  for (size_t i = 0; i < c->BodyParts.size(); ++i)
-    if (i != 4) EXPECT_FALSE(c->BodyParts[i]->get<engine::RigidBody>()->isKinematic) << i;
+  for (size_t i = 0; i < c->BodyParts.size(); ++i) {
+    if (i != 4) {
+      EXPECT_FALSE(c->BodyParts[i]->get<engine::RigidBody>()->isKinematic) << i;
+    }
+  }
   EXPECT_TRUE(log.contains("Part 4 has no rigid body"));
   EXPECT_FALSE(c->enabled());
   EXPECT_EQ(deaths, 1);

@@ -161,8 +161,11 @@ TEST_F(Buttons, WiringTwiceStillGivesOneActionPerPress) {
   Helper::AddButtonsEvents(ui->uiButtons, *inventory, *c);
   // A click button carries one listener; the press-and-release ones a down and an up entry.
   for (int i : {0, 1, 2, 3, 4, 8, 10, 11, 13, 14, 16}) EXPECT_EQ(button(i)->onClick.listenerCount(), 1) << i;
-  for (int i : {9, 12, 15})
-    if (button(i)) EXPECT_EQ(button(i)->onClick.listenerCount(), 0) << i;
+  for (int i : {9, 12, 15}) {
+    if (button(i)) {
+      EXPECT_EQ(button(i)->onClick.listenerCount(), 0) << i;
+    }
+  }
   for (int i : {UIManager::kAttack, UIManager::kSprint}) {
     auto* trigger = button(i)->node().get<engine::EventTrigger>();
     ASSERT_NE(trigger, nullptr) << i;

@@ -71,8 +71,11 @@ TEST_F(HudTemplate, TheHealthBarFillsFromTheLeftAndTheSplatterCoversTheScreen) {
 
 TEST_F(HudTemplate, SeventeenButtonSlotsWithTheFrameworksPauseLeftOut) {
   for (int i = 0; i < UIManager::kButtonCount; ++i) {
-    if (i == UIManager::kPause) EXPECT_EQ(ui->UiButton(i), nullptr);
-    else EXPECT_NE(ui->UiButton(i), nullptr) << i;
+    if (i == UIManager::kPause) {
+      EXPECT_EQ(ui->UiButton(i), nullptr);
+    } else {
+      EXPECT_NE(ui->UiButton(i), nullptr) << i;
+    }
   }
   EXPECT_EQ(ui->UiButton(17), nullptr);
   EXPECT_EQ(ui->UiButton(-1), nullptr);

@@ -53,8 +53,6 @@ class Views : public testing_support::WorldTest {
   CameraController* rig = nullptr;
 };
 
-std::ostream& operator<<(std::ostream& os, const CameraType& t) { return os << static_cast<int>(t); }
-
 TEST_F(Views, TheViewKeyCyclesThirdFirstTopDownThird) {
   ASSERT_EQ(c->TypeOfCamera, CameraType::ThirdPerson);
   struct Step {
