@@ -17,6 +17,7 @@
 #include "engine/render/DisplaySettings.h"
 #include "engine/replay/Replay.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/autoplay/AutoPlayer.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ struct Options {
   std::string platform = "desktop";
   std::string recordFile;
   std::string replayFile;
+  bool autoplay = false;
+  std::string autoplayDevice = "keys";
+  int autoplayLevels = 0;
 };
 
 std::string buildName() { return std::string("bossrun ") + BOSSRUN_VERSION + " (" + BOSSRUN_BUILD_ID + ")"; }
@@ -182,6 +186,10 @@ int main(int argc, char** argv) {
   app.add_option("--replay", opt.replayFile,
                  "Play a recording back (headless or in a window) and say whether the game came out the same")
       ->excludes(record);
+  app.add_flag("--autoplay", opt.autoplay, "Hand the player's input to the bot, which plays through menus and levels");
+  app.add_option("--autoplay-device", opt.autoplayDevice, "What the bot plays with: keys (keys and mouse, the default), gamepad or touch")
+      ->check(CLI::IsMember({"keys", "gamepad", "touch"}));
+  app.add_option("--autoplay-levels", opt.autoplayLevels, "End the run once the bot has finished N levels");
   app.set_version_flag("--version", buildName());
   CLI11_PARSE(app, argc, argv);
   if (!size.empty()) parseSize(size, opt.width, opt.height);
@@ -266,6 +274,15 @@ int main(int argc, char** argv) {
     }
   }
   if (playback) playback->attach(world);
+  if (opt.autoplay && playback) {
+    std::cout << "bossrun: --autoplay is ignored in a replay: the recording holds the bot's input\n";
+  } else if (opt.autoplay) {
+    BotDevice device = BotDevice::Keys;
+    botDeviceFromName(opt.autoplayDevice, device);
+    AutoPlayer& bot = AutoPlayer::of(world);
+    bot.quitAfterLevels = opt.autoplayLevels;
+    bot.start(device);
+  }
 
   world.scenes().loadNow(*first);
   int rc = desktop ? runWindowed(world, *desktop, opt, playback.get()) : runHeadless(world, opt, playback.get());

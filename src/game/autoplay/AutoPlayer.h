@@ -1,0 +1,99 @@
+#pragma once
+// The autoplay bot: plays the game through the same input a person uses. After every frame it
+// looks at what a player would see (the menus, the boss, the pursuers, its health, ammunition and
+// coins) and decides the next frame's keys and mouse, gamepad or touches: through the menus and
+// the shop to the next level, then in the level it keeps the character on its spot on the road,
+// aims at the boss's body ("TrainBody"), turns on dogs and flyers that come close, reloads,
+// holds the best weapon it owns and throws grenades at groups. It never sets a field of the game.
+// After each level it prints one line: level, result, time, coins earned, health left.
+//
+// A world service with no scene object of its own, so a run with the bot and its replay without
+// it build the same scenes. AutoPlayer.cpp holds the service, the menus and the per-level line;
+// AutoPlayerFight.cpp the fighting.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "game/autoplay/BotHands.h"
+
+namespace Brantwell::QFX::Scripts {
+class Controller;
+class WeaponController;
+}  // namespace Brantwell::QFX::Scripts
+
+class AutoPlayer : public engine::WorldService {
+ public:
+  struct LevelResult {
+    int level = 0;
+    bool won = false;
+    float seconds = 0;
+    int coins = 0;
+    float health = 0;
+    std::string line() const;
+  };
+
+  explicit AutoPlayer(engine::World& world);
+  ~AutoPlayer() override;
+  static AutoPlayer& of(engine::World& world) { return world.service<AutoPlayer>(); }
+
+  // Takes the player's input over from the next frame on.
+  void start(BotDevice device);
+  // Lets go of everything and hands the input back.
+  void stop();
+  bool running() const { return running_; }
+  BotDevice device() const { return device_; }
+
+  // The run ends (the world quits) once this many levels have ended; 0 plays on.
+  int quitAfterLevels = 0;
+  // Where the level lines go (standard output by default).
+  std::function<void(const std::string&)> report;
+  const std::vector<LevelResult>& results() const { return results_; }
+
+  void onSceneUnloaded() override;
+
+ private:
+  void step();
+  void menus(BotIntent& intent);
+  // True once a click went out: one click, then the bot waits for the screen to answer.
+  bool clickPath(std::string_view path, BotIntent& intent);
+  bool visibleAt(std::string_view path, engine::Vector2& at, engine::Node** cover);
+  void levelFrame(BotIntent& intent, BotView& view);
+  void endLevel(bool won);
+  int chooseLevel() const;
+
+  engine::World& world_;
+  bool running_ = false;
+  BotDevice device_ = BotDevice::Keys;
+  std::unique_ptr<BotHands> hands_;
+  int hook_ = 0;
+  std::vector<LevelResult> results_;
+
+  // Menus: real seconds to wait before the next click, so each screen can answer the last one.
+  float clickCooldown_ = 0;
+  // The level being played: started once the start panel was closed.
+  bool prepared_ = false, inLevel_ = false, levelEnded_ = false;
+  int level_ = 0, coinsAtStart_ = 0;
+  float levelSeconds_ = 0;
+  float endWait_ = 0;
+  int lastLevel_ = -1;
+  bool lastWon_ = false;
+
+  // ---- the fight (AutoPlayerFight.cpp) ----
+  struct Target {
+    engine::Vector3 point;
+    float radius = 0.5f;
+    bool pursuer = false;
+  };
+  void fight(Brantwell::QFX::Scripts::Controller& c, BotIntent& intent, BotView& view);
+  bool chooseTarget(const Brantwell::QFX::Scripts::Controller& c, Target& out) const;
+  void handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, BotIntent& intent);
+  // The fight's memory between frames.
+  struct Fight {
+    engine::Vector3 home;
+    bool homeSet = false;
+    float switchCooldown = 0, reloadCooldown = 0;
+    bool firePhase = false;
+  } fight_;
+};
