@@ -88,12 +88,20 @@ class AutoPlayer : public engine::WorldService {
   };
   void fight(Brantwell::QFX::Scripts::Controller& c, BotIntent& intent, BotView& view);
   bool chooseTarget(const Brantwell::QFX::Scripts::Controller& c, Target& out) const;
-  void handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, BotIntent& intent);
+  // Switches to the best weapon and reloads; true while the held weapon is the one to fire.
+  bool handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, BotIntent& intent);
   // The fight's memory between frames.
   struct Fight {
     engine::Vector3 home;
     bool homeSet = false;
     float switchCooldown = 0, reloadCooldown = 0;
     bool firePhase = false;
+    // Seconds of fire at the boss since its health last dropped; a weapon that fires that long
+    // without a scratch is given up on for the level, as a player would.
+    float dryFiring = 0;
+    float bossHealth = -1;
+    int dryFiringSlot = -1;
   } fight_;
+  // Slots whose weapon did nothing to the boss, remembered for the rest of the run.
+  unsigned uselessSlots_ = 0;
 };

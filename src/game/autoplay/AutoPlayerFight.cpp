@@ -32,7 +32,9 @@ constexpr float kTurnShare = 0.35f;
 constexpr float kMaxTurnPerFrame = 25.0f;
 // Real seconds between weapon switches and between reloads, so one press is answered first.
 constexpr float kSwitchPause = 0.8f;
-constexpr float kReloadPause = 1.0f;
+constexpr float kReloadPause = 0.3f;
+// Game seconds of fire at the boss without a scratch before a weapon is given up on.
+constexpr float kDryFireLimit = 8.0f;
 constexpr int kGrenadeSlot = 7;
 
 float degrees(float radians) { return radians * 57.29578f; }
@@ -112,31 +114,39 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
   return true;
 }
 
-void AutoPlayer::handleWeapons(Controller& c, bool engaged, BotIntent& intent) {
+bool AutoPlayer::handleWeapons(Controller& c, bool engaged, BotIntent& intent) {
   const float dt = world_.time().unscaledDelta;
   fight_.switchCooldown -= dt;
   fight_.reloadCooldown -= dt;
   InventoryManager* inv = c.inventoryManager.get();
-  if (!inv) return;
+  if (!inv) return false;
   // The best weapon it owns is the one bought last, the dearest: the highest shop slot with
   // ammunition left; the starting weapon otherwise.
   int best = 0;
   for (int slot = 1; slot < kGrenadeSlot; ++slot)
-    if (usable(*inv, slot)) best = slot;
-  if (inv->currentSlot != best && fight_.switchCooldown <= 0) {
-    intent.nextWeapon = true;
-    fight_.switchCooldown = kSwitchPause;
+    if (usable(*inv, slot) && !(uselessSlots_ & (1u << slot))) best = slot;
+  if (inv->currentSlot != best) {
+    // Nothing else while changing weapons: a reload or a shot would hold the change up.
+    if (fight_.switchCooldown <= 0) {
+      intent.nextWeapon = true;
+      fight_.switchCooldown = kSwitchPause;
+    }
+    return false;
   }
   WeaponController* wc = held(inv);
-  if (!wc || !wc->hasAttack()) return;
+  if (!wc || !wc->hasAttack()) return false;
   const auto& a = wc->current();
   const bool reloading = wc->isReloadEnabled || wc->reloadProcessHasBeenStarted;
   // Empty, or half empty with nothing to shoot at: reload while there are rounds to load.
   const bool wantReload = a.inventoryAmmo > 0 && a.curAmmo < a.maxAmmo && (a.curAmmo <= 0 || (!engaged && a.curAmmo < a.maxAmmo * 0.5f));
+  if (engine::Log::debugEnabled())
+    engine::Log::debug("autoplay: weapon slot " + std::to_string(inv->currentSlot) + " ammo " + std::to_string(a.curAmmo) + "/" +
+                       std::to_string(a.inventoryAmmo) + (reloading ? " reloading" : "") + (wc->isAimEnabled ? " aimed" : ""));
   if (wantReload && !reloading && fight_.reloadCooldown <= 0) {
     intent.reload = true;
     fight_.reloadCooldown = kReloadPause;
   }
+  return true;
 }
 
 void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
@@ -170,7 +180,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
 
   Target t;
   const bool engaged = chooseTarget(c, t);
-  handleWeapons(c, engaged, intent);
+  const bool armed = handleWeapons(c, engaged, intent);
   if (!engaged) return;
 
   float wantYaw, wantPitch;
@@ -190,7 +200,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
   const float tolerance = std::max(0.6f, degrees(std::atan2(t.radius * 0.7f, std::max(distance, 0.1f))));
   const bool onTarget = std::fabs(errYaw) < tolerance && std::fabs(errPitch) < tolerance;
   WeaponController* wc = held(c.inventoryManager.get());
-  bool fire = onTarget && wc && wc->hasAttack() && wc->current().curAmmo > 0 && distance < wc->current().attackDistance * 4;
+  bool fire = armed && onTarget && wc && wc->hasAttack() && wc->current().curAmmo > 0 && distance < wc->current().attackDistance * 4;
   if (fire && wc) {
     // A weapon that fires once per press is pressed again every other frame.
     const auto& a = wc->current();
@@ -203,4 +213,20 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
     }
   }
   intent.fire = fire;
+
+  // Is the weapon doing anything to the boss?
+  if (const BossMgr* boss = world_.findObjectOfType<BossMgr>()) {
+    if (fight_.bossHealth < 0 || boss->Bosshealth < fight_.bossHealth) fight_.dryFiring = 0;
+    fight_.bossHealth = boss->Bosshealth;
+    const int slot = c.inventoryManager ? c.inventoryManager->currentSlot : 0;
+    if (slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
+    fight_.dryFiringSlot = slot;
+    // Reloads count too: a weapon that spends its time loading rounds that do nothing is no use.
+    if (!t.pursuer && wc) fight_.dryFiring += world_.time().frameDelta;
+    if (fight_.dryFiring > kDryFireLimit && slot > 0 && slot < kGrenadeSlot) {
+      uselessSlots_ |= 1u << slot;
+      fight_.dryFiring = 0;
+      engine::Log::info("autoplay: slot " + std::to_string(slot) + " does nothing to the boss; switching");
+    }
+  }
 }
