@@ -88,20 +88,30 @@ class AutoPlayer : public engine::WorldService {
   };
   void fight(Brantwell::QFX::Scripts::Controller& c, BotIntent& intent, BotView& view);
   bool chooseTarget(const Brantwell::QFX::Scripts::Controller& c, Target& out) const;
-  // Switches to the best weapon and reloads; true while the held weapon is the one to fire.
-  bool handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, BotIntent& intent);
+  // The middle of the biggest group of pursuers in throwing range; false when none is a group.
+  bool findGroup(const Brantwell::QFX::Scripts::Controller& c, Target& out) const;
+  // Switches to the weapon wanted (the best one, or the grenade) and reloads; true while the
+  // held weapon is the one to fire.
+  bool handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, int wanted, BotIntent& intent);
+  int bestSlot(const Brantwell::QFX::Scripts::Controller& c) const;
+  // Watches whether the weapon in use does anything, and gives it up when it does not.
+  void judgeWeapon(const Brantwell::QFX::Scripts::Controller& c, bool atBoss, bool throwing);
+
   // The fight's memory between frames.
   struct Fight {
     engine::Vector3 home;
     bool homeSet = false;
-    float switchCooldown = 0, reloadCooldown = 0;
+    float switchCooldown = 0, reloadCooldown = 0, grenadeCooldown = 0;
     bool firePhase = false;
-    // Seconds of fire at the boss since its health last dropped; a weapon that fires that long
-    // without a scratch is given up on for the level, as a player would.
+    // Seconds at the boss with one weapon since its health last dropped.
     float dryFiring = 0;
     float bossHealth = -1;
     int dryFiringSlot = -1;
+    // A throw under way: seconds since it was wanted, and the grenades there were then.
+    float throwSeconds = 0;
+    float grenadesBefore = -1;
   } fight_;
-  // Slots whose weapon did nothing to the boss, remembered for the rest of the run.
+  // Slots whose weapon did nothing (no scratch on the boss, no grenade leaving the hand),
+  // remembered for the rest of the run, as a player would.
   unsigned uselessSlots_ = 0;
 };

@@ -1,4 +1,4 @@
-// The bot in a level: where to stand, what to shoot, which weapon to hold.
+// The bot in a level: where to stand, what to shoot, which weapon to hold, when to throw.
 #include <algorithm>
 #include <cmath>
 
@@ -19,21 +19,28 @@ using Brantwell::QFX::Scripts::WeaponController;
 using engine::Node;
 using engine::Vector2;
 using engine::Vector3;
+using Attack = Brantwell::QFX::Scripts::WeaponsHelper::TypeOfAttack;
 
 namespace {
 
 // Pursuers this close are shot before the boss.
 constexpr float kCloseRange = 14.0f;
+// A group worth a grenade: this many pursuers within kGroupRadius of one another, between
+// kThrowMin (not at its own feet) and kThrowMax away.
+constexpr int kGroupSize = 3;
+constexpr float kGroupRadius = 4.0f, kThrowMin = 7.0f, kThrowMax = 25.0f;
+// Game seconds between two throws, and how long a throw may take before the grenade is given up.
+constexpr float kThrowPause = 6.0f, kThrowLimit = 4.0f;
 // How far the character may stray from its spot before it walks back.
 constexpr float kHomeSlack = 0.35f;
 // Of the angle still to turn, the share turned this frame: the rig follows the mouse with a
 // short lag, so turning all of it at once would overshoot.
 constexpr float kTurnShare = 0.35f;
 constexpr float kMaxTurnPerFrame = 25.0f;
-// Real seconds between weapon switches and between reloads, so one press is answered first.
+// Real seconds between weapon switches and between reload presses, so each is answered first.
 constexpr float kSwitchPause = 0.8f;
 constexpr float kReloadPause = 0.3f;
-// Game seconds of fire at the boss without a scratch before a weapon is given up on.
+// Game seconds at the boss without a scratch before a weapon is given up on.
 constexpr float kDryFireLimit = 8.0f;
 constexpr int kGrenadeSlot = 7;
 
@@ -52,18 +59,17 @@ void anglesOf(const Vector3& d, float& yaw, float& pitch) {
 }
 
 // The middle of what a bullet would hit, and how big it is.
-bool centreOf(const Node& n, Vector3& at, float& radius) {
+void centreOf(const Node& n, Vector3& at, float& radius) {
   if (const auto* col = n.getInChildren<engine::Collider>()) {
     Vector3 lo, hi;
     if (col->bounds(lo, hi)) {
       at = (lo + hi) * 0.5f;
       radius = std::max(0.2f, std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) * 0.5f);
-      return true;
+      return;
     }
   }
   at = n.transform().position();
   radius = 0.4f;
-  return true;
 }
 
 WeaponController* held(const InventoryManager* inv) {
@@ -71,17 +77,29 @@ WeaponController* held(const InventoryManager* inv) {
   return w && w->activeInHierarchy() ? w->get<WeaponController>() : nullptr;
 }
 
-// Whether the slot's first entry is a weapon with any ammunition left.
-bool usable(const InventoryManager& inv, int slot) {
-  if (slot < 0 || slot >= static_cast<int>(inv.slots.size())) return false;
+// The slot's first weapon entry, or nullptr.
+const WeaponController* weaponIn(const InventoryManager& inv, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(inv.slots.size())) return nullptr;
   for (const auto& entry : inv.slots[static_cast<size_t>(slot)].weaponSlotInGame) {
     if (entry.fistAttack || !entry.weapon) continue;
     const WeaponController* wc = entry.weapon->get<WeaponController>();
-    if (!wc || wc->Attacks.empty()) continue;
-    const auto& a = wc->Attacks.front();
-    if (a.curAmmo > 0 || a.inventoryAmmo > 0) return true;
+    if (wc && !wc->Attacks.empty()) return wc;
   }
-  return false;
+  return nullptr;
+}
+
+float roundsLeft(const WeaponController* wc) {
+  return wc && !wc->Attacks.empty() ? wc->Attacks.front().curAmmo + wc->Attacks.front().inventoryAmmo : 0.0f;
+}
+
+// Live pursuers: dogs and flyers with health left.
+template <class Fn>
+void eachPursuer(engine::World& w, Fn fn) {
+  for (const char* tag : {"DogEnemy", "FlyEnemy"})
+    for (Node* n : w.findAllWithTag(tag)) {
+      const Enemy* e = n->get<Enemy>();
+      if (e && e->health > 0 && n->activeInHierarchy()) fn(*n);
+    }
 }
 
 }  // namespace
@@ -90,21 +108,17 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
   const Vector3 me = c.transform().position();
   float bestDistance = kCloseRange;
   bool found = false;
-  for (const char* tag : {"DogEnemy", "FlyEnemy"}) {
-    for (Node* n : world_.findAllWithTag(tag)) {
-      const Enemy* e = n->get<Enemy>();
-      if (!e || e->health <= 0 || !n->activeInHierarchy()) continue;
-      Target t;
-      centreOf(*n, t.point, t.radius);
-      const float d = (t.point - me).magnitude();
-      if (d < bestDistance) {
-        bestDistance = d;
-        t.pursuer = true;
-        out = t;
-        found = true;
-      }
+  eachPursuer(world_, [&](Node& n) {
+    Target t;
+    centreOf(n, t.point, t.radius);
+    const float d = (t.point - me).magnitude();
+    if (d < bestDistance) {
+      bestDistance = d;
+      t.pursuer = true;
+      out = t;
+      found = true;
     }
-  }
+  });
   if (found) return true;
   const BossMgr* boss = world_.findObjectOfType<BossMgr>();
   Node* body = world_.find("TrainBody");
@@ -114,21 +128,60 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
   return true;
 }
 
-bool AutoPlayer::handleWeapons(Controller& c, bool engaged, BotIntent& intent) {
+bool AutoPlayer::findGroup(const Controller& c, Target& out) const {
+  const Vector3 me = c.transform().position();
+  std::vector<Vector3> at;
+  eachPursuer(world_, [&](Node& n) {
+    Vector3 p;
+    float r;
+    centreOf(n, p, r);
+    const float d = (p - me).magnitude();
+    if (d >= kThrowMin && d <= kThrowMax) at.push_back(p);
+  });
+  int bestCount = 0;
+  Vector3 bestMiddle;
+  for (const Vector3& p : at) {
+    int count = 0;
+    Vector3 sum;
+    for (const Vector3& q : at)
+      if ((q - p).magnitude() <= kGroupRadius) {
+        ++count;
+        sum = sum + q;
+      }
+    if (count > bestCount) {
+      bestCount = count;
+      bestMiddle = sum / static_cast<float>(count);
+    }
+  }
+  if (bestCount < kGroupSize) return false;
+  out.point = bestMiddle;
+  out.radius = kGroupRadius * 0.5f;
+  out.pursuer = true;
+  return true;
+}
+
+int AutoPlayer::bestSlot(const Controller& c) const {
+  // The best weapon it owns is the one bought last, the dearest: the highest shop slot with
+  // ammunition left that has not proved useless; the starting weapon otherwise.
+  int best = 0;
+  if (const InventoryManager* inv = c.inventoryManager.get())
+    for (int slot = 1; slot < kGrenadeSlot; ++slot)
+      if (roundsLeft(weaponIn(*inv, slot)) > 0 && !(uselessSlots_ & (1u << slot))) best = slot;
+  return best;
+}
+
+bool AutoPlayer::handleWeapons(Controller& c, bool engaged, int wanted, BotIntent& intent) {
   const float dt = world_.time().unscaledDelta;
   fight_.switchCooldown -= dt;
   fight_.reloadCooldown -= dt;
   InventoryManager* inv = c.inventoryManager.get();
   if (!inv) return false;
-  // The best weapon it owns is the one bought last, the dearest: the highest shop slot with
-  // ammunition left; the starting weapon otherwise.
-  int best = 0;
-  for (int slot = 1; slot < kGrenadeSlot; ++slot)
-    if (usable(*inv, slot) && !(uselessSlots_ & (1u << slot))) best = slot;
-  if (inv->currentSlot != best) {
-    // Nothing else while changing weapons: a reload or a shot would hold the change up.
+  if (inv->currentSlot != wanted) {
+    // Nothing else while changing weapons: a reload or a shot would hold the change up. The
+    // grenade sits just before the first slot, so the previous-weapon button reaches it at once.
     if (fight_.switchCooldown <= 0) {
-      intent.nextWeapon = true;
+      if (wanted == kGrenadeSlot && inv->currentSlot == 0) intent.previousWeapon = true;
+      else intent.nextWeapon = true;
       fight_.switchCooldown = kSwitchPause;
     }
     return false;
@@ -138,15 +191,49 @@ bool AutoPlayer::handleWeapons(Controller& c, bool engaged, BotIntent& intent) {
   const auto& a = wc->current();
   const bool reloading = wc->isReloadEnabled || wc->reloadProcessHasBeenStarted;
   // Empty, or half empty with nothing to shoot at: reload while there are rounds to load.
-  const bool wantReload = a.inventoryAmmo > 0 && a.curAmmo < a.maxAmmo && (a.curAmmo <= 0 || (!engaged && a.curAmmo < a.maxAmmo * 0.5f));
-  if (engine::Log::debugEnabled())
-    engine::Log::debug("autoplay: weapon slot " + std::to_string(inv->currentSlot) + " ammo " + std::to_string(a.curAmmo) + "/" +
-                       std::to_string(a.inventoryAmmo) + (reloading ? " reloading" : "") + (wc->isAimEnabled ? " aimed" : ""));
+  const bool wantReload = a.AttackType != Attack::Grenade && a.inventoryAmmo > 0 && a.curAmmo < a.maxAmmo &&
+                          (a.curAmmo <= 0 || (!engaged && a.curAmmo < a.maxAmmo * 0.5f));
   if (wantReload && !reloading && fight_.reloadCooldown <= 0) {
     intent.reload = true;
     fight_.reloadCooldown = kReloadPause;
   }
   return true;
+}
+
+void AutoPlayer::judgeWeapon(const Controller& c, bool atBoss, bool throwing) {
+  const InventoryManager* inv = c.inventoryManager.get();
+  if (!inv) return;
+  const int slot = inv->currentSlot;
+  const float dt = world_.time().frameDelta;
+  if (throwing) {
+    // A grenade that never leaves the hand: the throw does nothing in this game as it stands.
+    const float grenades = roundsLeft(weaponIn(*inv, kGrenadeSlot));
+    if (fight_.grenadesBefore < 0) fight_.grenadesBefore = grenades;
+    fight_.throwSeconds += dt;
+    if (grenades < fight_.grenadesBefore) {
+      fight_.grenadeCooldown = kThrowPause;
+      fight_.throwSeconds = 0;
+      fight_.grenadesBefore = -1;
+    } else if (fight_.throwSeconds > kThrowLimit) {
+      uselessSlots_ |= 1u << kGrenadeSlot;
+      engine::Log::info("autoplay: the grenade never leaves the hand; no more throws");
+    }
+    return;
+  }
+  fight_.throwSeconds = 0;
+  fight_.grenadesBefore = -1;
+  const BossMgr* boss = world_.findObjectOfType<BossMgr>();
+  if (!boss) return;
+  if (fight_.bossHealth < 0 || boss->Bosshealth < fight_.bossHealth || slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
+  fight_.bossHealth = boss->Bosshealth;
+  fight_.dryFiringSlot = slot;
+  // Reloads count too: a weapon that spends its time loading rounds that do nothing is no use.
+  if (atBoss && held(inv)) fight_.dryFiring += dt;
+  if (fight_.dryFiring > kDryFireLimit && slot > 0 && slot < kGrenadeSlot) {
+    uselessSlots_ |= 1u << slot;
+    fight_.dryFiring = 0;
+    engine::Log::info("autoplay: slot " + std::to_string(slot) + " does nothing to the boss; switching");
+  }
 }
 
 void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
@@ -165,6 +252,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
     fight_.home = me;
     fight_.homeSet = true;
   }
+  fight_.grenadeCooldown -= world_.time().frameDelta;
 
   // Back to the spot on the road, in the view's own frame (walking is relative to the camera).
   float camYaw, camPitch;
@@ -178,55 +266,43 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
     intent.move = {Vector3::dot(d, right), Vector3::dot(d, forward)};
   }
 
+  // A group in range and a grenade to throw comes first; else the nearest pursuer, else the boss.
   Target t;
-  const bool engaged = chooseTarget(c, t);
-  const bool armed = handleWeapons(c, engaged, intent);
+  const InventoryManager* inv = c.inventoryManager.get();
+  const bool haveGrenade = inv && roundsLeft(weaponIn(*inv, kGrenadeSlot)) > 0 && !(uselessSlots_ & (1u << kGrenadeSlot));
+  const bool throwing = haveGrenade && fight_.grenadeCooldown <= 0 && findGroup(c, t);
+  const bool engaged = throwing || chooseTarget(c, t);
+  const int wanted = throwing ? kGrenadeSlot : bestSlot(c);
+  const bool armed = handleWeapons(c, engaged, wanted, intent);
+  judgeWeapon(c, engaged && !t.pursuer && armed, throwing && armed);
   if (!engaged) return;
 
+  Vector3 aimAt = t.point;
+  const float distance = (t.point - cam.position()).magnitude();
+  // A throw is lobbed: aim above the group by a share of the distance.
+  if (throwing) aimAt.y += distance * 0.25f;
   float wantYaw, wantPitch;
-  const Vector3 toTarget = t.point - cam.position();
-  anglesOf(toTarget, wantYaw, wantPitch);
+  anglesOf(aimAt - cam.position(), wantYaw, wantPitch);
   const float errYaw = wrap180(wantYaw - camYaw), errPitch = wantPitch - camPitch;
-  if (engine::Log::debugEnabled())
-    engine::Log::debug("autoplay: target " + std::string(t.pursuer ? "pursuer" : "boss") + " at " + engine::toString(t.point) +
-                       " yaw " + std::to_string(camYaw) + " -> " + std::to_string(wantYaw) + ", pitch " + std::to_string(camPitch) +
-                       " -> " + std::to_string(wantPitch));
   intent.yaw = std::clamp(errYaw * kTurnShare, -kMaxTurnPerFrame, kMaxTurnPerFrame);
   intent.pitch = std::clamp(errPitch * kTurnShare, -kMaxTurnPerFrame, kMaxTurnPerFrame);
   // Aimed: bullets leave through the middle of the view only while aiming in third person.
-  intent.aim = true;
+  intent.aim = !throwing;
 
-  const float distance = toTarget.magnitude();
   const float tolerance = std::max(0.6f, degrees(std::atan2(t.radius * 0.7f, std::max(distance, 0.1f))));
   const bool onTarget = std::fabs(errYaw) < tolerance && std::fabs(errPitch) < tolerance;
   WeaponController* wc = held(c.inventoryManager.get());
-  bool fire = armed && onTarget && wc && wc->hasAttack() && wc->current().curAmmo > 0 && distance < wc->current().attackDistance * 4;
-  if (fire && wc) {
+  bool fire = armed && onTarget && wc && wc->hasAttack() && wc->current().curAmmo > 0 &&
+              distance < wc->current().attackDistance * 4;
+  if (fire) {
     // A weapon that fires once per press is pressed again every other frame.
     const auto& a = wc->current();
-    const bool single = a.AttackType != WeaponController::TypeOfAttack::Minigun &&
-                        a.AttackType != WeaponController::TypeOfAttack::Flame &&
-                        !(a.AttackType == WeaponController::TypeOfAttack::Bullets && a.currentBulletType == 1);
+    const bool single = a.AttackType != Attack::Minigun && a.AttackType != Attack::Flame &&
+                        !(a.AttackType == Attack::Bullets && a.currentBulletType == 1);
     if (single) {
       fight_.firePhase = !fight_.firePhase;
       fire = fight_.firePhase;
     }
   }
   intent.fire = fire;
-
-  // Is the weapon doing anything to the boss?
-  if (const BossMgr* boss = world_.findObjectOfType<BossMgr>()) {
-    if (fight_.bossHealth < 0 || boss->Bosshealth < fight_.bossHealth) fight_.dryFiring = 0;
-    fight_.bossHealth = boss->Bosshealth;
-    const int slot = c.inventoryManager ? c.inventoryManager->currentSlot : 0;
-    if (slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
-    fight_.dryFiringSlot = slot;
-    // Reloads count too: a weapon that spends its time loading rounds that do nothing is no use.
-    if (!t.pursuer && wc) fight_.dryFiring += world_.time().frameDelta;
-    if (fight_.dryFiring > kDryFireLimit && slot > 0 && slot < kGrenadeSlot) {
-      uselessSlots_ |= 1u << slot;
-      fight_.dryFiring = 0;
-      engine::Log::info("autoplay: slot " + std::to_string(slot) + " does nothing to the boss; switching");
-    }
-  }
 }

@@ -1,0 +1,67 @@
+// bossrun --autoplay as a player would start it: from a fresh store, headless, the bot wins the
+// first level within the frame budget and prints its line; with --autoplay-levels the run ends
+// after that many levels; a bad device is refused.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "support/TestWorld.h"
+
+namespace {
+
+using testing_support::makeTempDir;
+using testing_support::RunResult;
+
+RunResult run(const std::string& args) {
+  std::string cmd = "timeout 300 '" + std::string(BOSSRUN_EXE) + "' --headless " + args + " 2>&1";
+  RunResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+class AutoplayEndToEnd : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { dir = makeTempDir("autoplay-e2e"); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+TEST_P(AutoplayEndToEnd, FromAFreshStoreTheBotWinsTheFirstLevelAndPrintsItsLine) {
+  auto r = run(std::string("--autoplay --autoplay-device ") + GetParam() + " --frames 7200 --data-dir " + dir);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"(autoplay: level 0 won in (\d+\.\d) s, coins \+(\d+), health ([\d.]+) left)")))
+      << r.output;
+  EXPECT_GE(std::stoi(m[2]), 1100);
+  auto store = testing_support::runBossrun("prefs get LevelAcess\n", "--data-dir " + dir);
+  // The first win unlocked the next level (and the bot may have gone on to win more).
+  ASSERT_TRUE(std::regex_search(store.output, m, std::regex(R"(LevelAcess = (\d+))"))) << store.output;
+  EXPECT_GE(std::stoi(m[1]), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AutoplayEndToEnd, ::testing::Values("keys", "gamepad"));
+
+TEST(AutoplayOptions, TheRunEndsAfterTheLevelsAskedForAndABadDeviceIsRefused) {
+  std::string dir = makeTempDir("autoplay-e2e");
+  auto r = run("--autoplay --autoplay-levels 2 --frames 200000 --data-dir " + dir);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("autoplay: level 0 won"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("autoplay: level 1 won"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("autoplay: level 2"), std::string::npos) << r.output;
+  auto bad = run("--autoplay --autoplay-device wheel --data-dir " + dir);
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_NE(bad.output.find("autoplay-device"), std::string::npos) << bad.output;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The autoplay bot on the real scenes: from a fresh store it clicks through the menus and wins
+// the first level with keys and mouse and with a gamepad, and its recording replays without it
+// to the same state (so everything it did went through input); in a level it walks back to its
+// spot, shoots a dog that comes close, holds the best weapon it bought, makes for the grenade
+// when pursuers bunch up, and the console turns it on and off.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "character/Controller.h"
+#include "engine/core/Console.h"
+#include "engine/input/Input.h"
+#include "engine/replay/Replay.h"
+#include "engine/replay/StateDigest.h"
+#include "engine/store/KeyValueStore.h"
+#include "game/BossMgr.h"
+#include "game/DogEnemy.h"
+#include "game/EnemyPool.h"
+#include "game/NewGameManager.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "GameTest.h"
+#include "inventory/InventoryManager.h"
+#include "weapons/WeaponController.h"
+
+namespace {
+
+using Brantwell::QFX::Scripts::Controller;
+using engine::Node;
+using engine::Vector3;
+
+class AutoPlayerTest : public game_test::GameTest {
+ protected:
+  AutoPlayer& bot() { return AutoPlayer::of(world); }
+
+  // Frames until the bot has finished a level (at most n); true when it has.
+  bool untilLevelEnds(int n) {
+    const size_t before = bot().results().size();
+    for (int i = 0; i < n && bot().results().size() == before; ++i) frames(1);
+    return bot().results().size() > before;
+  }
+  // The Game scene at a level, the bot already playing: it closes the start panel itself.
+  Controller* level(int level, std::initializer_list<int> bought = {}, BotDevice device = BotDevice::Keys) {
+    world.store().setInt("Cur_Level", level);
+    for (int n : bought) world.store().setInt("Weapon0" + std::to_string(n), 1);
+    bot().report = [this](const std::string& l) { lines.push_back(l); };
+    bot().start(device);
+    world.scenes().loadNow(*engine::Scenes::find("Game"));
+    frames(30);
+    manager = world.findObjectOfType<NewGameManager>();
+    return world.findObjectOfType<Controller>();
+  }
+
+  std::vector<std::string> lines;
+  NewGameManager* manager = nullptr;
+};
+
+class FromAFreshStore : public AutoPlayerTest, public ::testing::WithParamInterface<BotDevice> {};
+
+TEST_P(FromAFreshStore, TheBotClicksThroughTheMenusAndWinsTheFirstLevel) {
+  bot().report = [this](const std::string& l) { lines.push_back(l); };
+  bot().start(GetParam());
+  world.scenes().loadNow(*engine::Scenes::find(0));
+  ASSERT_TRUE(untilLevelEnds(60 * 120)) << "no level finished in two minutes";
+  const AutoPlayer::LevelResult& r = bot().results().front();
+  EXPECT_EQ(r.level, 0);
+  EXPECT_TRUE(r.won);
+  EXPECT_GT(r.seconds, 1.0f);
+  // The level's reward and its time bonus, and hits on the way.
+  EXPECT_GE(r.coins, 1000 + 100);
+  EXPECT_EQ(r.coins, world.store().getInt("Coin"));
+  EXPECT_EQ(world.store().getInt("LevelAcess"), 1) << "the first win unlocked the next level";
+  ASSERT_EQ(lines.size(), 1u);
+  char want[64];
+  std::snprintf(want, sizeof want, "autoplay: level 0 won in %.1f s, coins +%d, health ", r.seconds, r.coins);
+  EXPECT_EQ(lines[0].rfind(want, 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" left"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FromAFreshStore, ::testing::Values(BotDevice::Keys, BotDevice::Gamepad),
+                         [](const auto& info) { return std::string(botDeviceName(info.param)); });
+
+TEST_F(AutoPlayerTest, ItsRecordingReplaysWithoutItToTheSameState) {
+  const std::string dir = testing_support::makeTempDir("autoplay-replay");
+  const std::string file = dir + "/bot.rec";
+  engine::Digest played;
+  {
+    world.store().setInt("Cur_Level", 0);
+    engine::Recording rec(world);
+    std::string why;
+    ASSERT_TRUE(rec.start(file, engine::ReplayHeader{}, why)) << why;
+    level(0);
+    untilLevelEnds(60 * 90);
+    frames(30);
+    testing::internal::CaptureStdout();
+    rec.finish();
+    testing::internal::GetCapturedStdout();
+    played = engine::StateDigest::of(world);
+    bot().stop();
+  }
+  ASSERT_EQ(bot().results().size(), 1u);
+  // The level's managers are one a process: the first world's go before the second is built.
+  world.clear();
+  // A second world fed only what the file holds: no bot at all.
+  engine::World again;
+  again.store().openInMemory();
+  engine::HostBridge::of(again).attach(std::make_unique<engine::TestHost>());
+  engine::Playback p;
+  std::string why;
+  ASSERT_TRUE(p.load(file, why)) << why;
+  p.restoreStore(again);
+  p.attach(again);
+  // Where the recorded run began (bossrun begins at the splash for both).
+  again.scenes().loadNow(*engine::Scenes::find("Game"));
+  testing::internal::CaptureStdout();
+  while (!p.finished()) again.frame(1.0f / 60.0f);
+  const bool same = p.conclude();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(same) << out;
+  EXPECT_EQ(engine::StateDigest::of(again).hash, played.hash);
+  EXPECT_EQ(again.findService<AutoPlayer>(), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(AutoPlayerTest, PushedOffItsSpotItWalksBack) {
+  Controller* c = level(0);
+  ASSERT_NE(c, nullptr);
+  frames(60);
+  const Vector3 home = c->transform().position();
+  manager->Boss->CreatDog = false;
+  c->transform().setPosition(home + Vector3{2.5f, 0, -1.5f});
+  frames(2);
+  ASSERT_GT((c->transform().position() - home).magnitude(), 2.0f);
+  frames(4 * 60);
+  Vector3 off = c->transform().position() - home;
+  off.y = 0;
+  EXPECT_LT(off.magnitude(), 0.6f) << engine::toString(c->transform().position());
+}
+
+TEST_F(AutoPlayerTest, ADogThatComesCloseIsShotBeforeTheBoss) {
+  Controller* c = level(0);
+  ASSERT_NE(c, nullptr);
+  manager->Boss->CreatDog = false;
+  frames(90);
+  Node* dog = EnemyPool::Live()->GetEnemy(EnemyType::RunE, manager->Boss->DogEnemy.get());
+  ASSERT_NE(dog, nullptr);
+  // Off to the right, 9 m away, where the view does not look.
+  dog->transform().setPosition(c->transform().position() + Vector3{7, 0, 5.5f});
+  const float boss = manager->Boss->Bosshealth;
+  auto* enemy = dog->get<Enemy>();
+  int frame = 0;
+  for (; frame < 4 * 60 && enemy->health > 0; ++frame) frames(1);
+  EXPECT_LE(enemy->health, 0) << "the dog outlived four seconds";
+  EXPECT_GE(manager->Boss->Bosshealth, boss - 24) << "the boss was not the target meanwhile";
+}
+
+TEST_F(AutoPlayerTest, ItHoldsTheBestWeaponItBoughtAndWinsWithIt) {
+  level(0, {1, 2});
+  auto* inv = manager->inventoryManager.get();
+  frames(3 * 60);
+  EXPECT_EQ(inv->currentSlot, 2) << "the shotgun beats the SMG and the pistol";
+  ASSERT_TRUE(untilLevelEnds(60 * 90));
+  EXPECT_TRUE(bot().results().back().won);
+}
+
+TEST_F(AutoPlayerTest, ItReloadsAnEmptyMagazineFromTheReserve) {
+  level(0);
+  auto* inv = manager->inventoryManager.get();
+  frames(60);
+  ASSERT_NE(inv->WeaponController, nullptr);
+  const float reserve = inv->WeaponController->current().inventoryAmmo;
+  bool emptied = false, refilled = false;
+  for (int i = 0; i < 30 * 60 && !refilled; ++i) {
+    frames(1);
+    const auto& a = inv->WeaponController->current();
+    emptied = emptied || a.curAmmo <= 0;
+    refilled = emptied && a.curAmmo >= a.maxAmmo;
+  }
+  EXPECT_TRUE(refilled);
+  EXPECT_LT(inv->WeaponController->current().inventoryAmmo, reserve);
+}
+
+TEST_F(AutoPlayerTest, ABunchOfPursuersInRangeSendsItForTheGrenade) {
+  Controller* c = level(0);
+  ASSERT_NE(c, nullptr);
+  manager->Boss->CreatDog = false;
+  frames(90);
+  const Vector3 me = c->transform().position();
+  std::vector<Node*> dogs;
+  for (float x : {-1.0f, 0.0f, 1.2f}) {
+    Node* dog = EnemyPool::Live()->GetEnemy(EnemyType::RunE, manager->Boss->DogEnemy.get());
+    ASSERT_NE(dog, nullptr);
+    dog->transform().setPosition(me + Vector3{x, 0, 18});
+    dog->get<Enemy>()->Speed = 0;
+    dogs.push_back(dog);
+  }
+  auto* inv = manager->inventoryManager.get();
+  bool grenade = false;
+  for (int i = 0; i < 2 * 60 && !grenade; ++i) {
+    frames(1);
+    grenade = inv->currentSlot == 7;
+  }
+  EXPECT_TRUE(grenade) << "the bot reached for the grenade";
+}
+
+TEST_F(AutoPlayerTest, TheConsoleTurnsItOnWithADeviceAndOffAgain) {
+  engine::Console con(world, [&] { frames(1); });
+  std::vector<std::string> out;
+  con.sink = [&](const std::string& l) { out.push_back(l); };
+  EXPECT_TRUE(con.execute("autoplay on gamepad"));
+  EXPECT_TRUE(bot().running());
+  EXPECT_EQ(bot().device(), BotDevice::Gamepad);
+  frames(2);
+  EXPECT_TRUE(world.input().padConnected()) << "the bot's gamepad";
+  EXPECT_TRUE(con.execute("autoplay off"));
+  EXPECT_FALSE(bot().running());
+  EXPECT_FALSE(con.execute("autoplay on wheel"));
+  EXPECT_FALSE(con.execute("autoplay"));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], "error: autoplay: no such device 'wheel' (keys, gamepad or touch)");
+  EXPECT_FALSE(engine::Console::replayed("autoplay")) << "recordings keep the bot's input, not the switch";
+}
+
+}  // namespace
