@@ -7,7 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <string>
 
 #include "support/TestWorld.h"
 
@@ -39,14 +39,20 @@ class AutoplayEndToEnd : public ::testing::TestWithParam<const char*> {
 TEST_P(AutoplayEndToEnd, FromAFreshStoreTheBotWinsTheFirstLevelAndPrintsItsLine) {
   auto r = run(std::string("--autoplay --autoplay-device ") + GetParam() + " --frames 7200 --data-dir " + dir);
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"(autoplay: level 0 won in (\d+\.\d) s, coins \+(\d+), health ([\d.]+) left)")))
-      << r.output;
-  EXPECT_GE(std::stoi(m[2]), 1100);
+  size_t at = r.output.find("autoplay: level 0 won in ");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  float seconds = 0, health = -1;
+  int coins = 0;
+  ASSERT_EQ(std::sscanf(r.output.c_str() + at, "autoplay: level 0 won in %f s, coins +%d, health %f left", &seconds, &coins, &health), 3)
+      << r.output.substr(at, 80);
+  EXPECT_GT(seconds, 1.0f);
+  EXPECT_GE(coins, 1100);
+  EXPECT_GT(health, 0.0f);
   auto store = testing_support::runBossrun("prefs get LevelAcess\n", "--data-dir " + dir);
   // The first win unlocked the next level (and the bot may have gone on to win more).
-  ASSERT_TRUE(std::regex_search(store.output, m, std::regex(R"(LevelAcess = (\d+))"))) << store.output;
-  EXPECT_GE(std::stoi(m[1]), 1);
+  at = store.output.find("LevelAcess = ");
+  ASSERT_NE(at, std::string::npos) << store.output;
+  EXPECT_GE(std::atoi(store.output.c_str() + at + 13), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, AutoplayEndToEnd, ::testing::Values("keys", "gamepad"));
