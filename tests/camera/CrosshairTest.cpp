@@ -337,4 +337,33 @@ TEST_F(Crosshair, AMeleeWeaponTakesTheUpperBodyLayerOffInThirdPerson) {
   EXPECT_FLOAT_EQ(anim->layerWeight(2), 0.0f);
 }
 
+class RigAlone : public testing_support::WorldTest {
+ protected:
+  RigAlone() {
+    engine::World::BuildScope scope(world);
+    Node* cam = world.createNode("Camera");
+    cam->add<engine::Camera>();
+    rig = cam->add<CameraController>();
+  }
+  CameraController* rig = nullptr;
+};
+
+TEST_F(RigAlone, ARigWithNoCharacterStaysInertAfterItsOneLine) {
+  rig->Aim();
+  rig->DeepAim();
+  rig->ReloadParameters();
+  rig->ControlCrosshair();
+  rig->DisableAimTextures();
+  rig->SetSensitivity();
+  frames(5);
+  EXPECT_EQ(log.count("Disconnect between camera and controller"), 1);
+  EXPECT_FALSE(rig->isCameraAimEnabled);
+  EXPECT_FALSE(rig->isDeepAimEnabled);
+  for (const auto& line : log.lines()) {
+    if (line.level == engine::LogLevel::Error) {
+      EXPECT_NE(line.text.find("Disconnect"), std::string::npos) << line.text;
+    }
+  }
+}
+
 }  // namespace
