@@ -120,6 +120,12 @@ TEST_F(LabHealth, WithoutALevelManagerTheDamageStillLandsAndTheCharacterDies) {
   EXPECT_FALSE(c->enabled());
   EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);  // no loss panel stopped the time
   for (const auto& part : c->BodyParts) EXPECT_FALSE(part->get<engine::RigidBody>()->isKinematic);
+  // It falls to the ground where it stood: its own capsule neither holds it up nor pushes it away.
+  const engine::Vector3 hips = c->BodyParts[0]->transform().position();
+  EXPECT_LT(hips.y, 0.35f);
+  EXPECT_LT((engine::Vector3{hips.x, 0, hips.z} - engine::Vector3{c->transform().position().x, 0, c->transform().position().z})
+                .magnitude(),
+            0.6f);
   for (const auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
 }
 

@@ -75,7 +75,7 @@ Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw) {
   std::array<Node*, kRagdollParts> zones{};
   for (size_t i = 0; i < kRagdollParts; ++i) c->BodyParts[i] = zones[i] = bone(parts[i]);
   // Each hit zone carries a body and a joint: at death the skeleton falls as a ragdoll.
-  buildRagdoll(zones);
+  buildRagdoll(*player, zones);
 
   // The character's own first audio source grunts at a strike; damage thuds play on it too.
   auto* voice = player->add<engine::AudioSource>();

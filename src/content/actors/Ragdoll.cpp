@@ -45,7 +45,7 @@ const Part kParts[kRagdollParts] = {
 
 }  // namespace
 
-void buildRagdoll(const std::array<Node*, kRagdollParts>& bones) {
+void buildRagdoll(Node& character, const std::array<Node*, kRagdollParts>& bones) {
   for (size_t i = 0; i < kRagdollParts; ++i) {
     const Part& p = kParts[i];
     Node* bone = bones[i];
@@ -78,6 +78,7 @@ void buildRagdoll(const std::array<Node*, kRagdollParts>& bones) {
     body->angularDrag = 0.5f;
     // The animation carries the body while the character lives.
     body->isKinematic = true;
+    body->ignoreCollisionsWith = &character;
   }
   // Joints after every body exists, so each finds the one it hangs from.
   for (size_t i = 0; i < kRagdollParts; ++i) {
