@@ -276,12 +276,14 @@ int main(int argc, char** argv) {
   if (playback) playback->attach(world);
   if (opt.autoplay && playback) {
     std::cout << "bossrun: --autoplay is ignored in a replay: the recording holds the bot's input\n";
-  } else if (opt.autoplay) {
-    BotDevice device = BotDevice::Keys;
-    botDeviceFromName(opt.autoplayDevice, device);
-    AutoPlayer& bot = AutoPlayer::of(world);
-    bot.quitAfterLevels = opt.autoplayLevels;
-    bot.start(device);
+  } else {
+    // The level count holds for a bot the script starts, too.
+    if (opt.autoplayLevels > 0) AutoPlayer::of(world).quitAfterLevels = opt.autoplayLevels;
+    if (opt.autoplay) {
+      BotDevice device = BotDevice::Keys;
+      botDeviceFromName(opt.autoplayDevice, device);
+      AutoPlayer::of(world).start(device);
+    }
   }
 
   world.scenes().loadNow(*first);

@@ -1,6 +1,6 @@
 // The autoplay bot on the real scenes: from a fresh store it clicks through the menus and wins
 // the first level with keys and mouse and with a gamepad, and its recording replays without it
-// to the same state (so everything it did went through input); in a level it walks back to its
+// to the same state (so everything it did went through input); it can lose; in a level it walks back to its
 // spot, shoots a dog that comes close, holds the best weapon it bought, makes for the grenade
 // when pursuers bunch up, and the console turns it on and off.
 #include <gtest/gtest.h>
@@ -119,6 +119,18 @@ TEST_F(AutoPlayerTest, ItsRecordingReplaysWithoutItToTheSameState) {
   EXPECT_EQ(engine::StateDigest::of(again).hash, played.hash);
   EXPECT_EQ(again.findService<AutoPlayer>(), nullptr);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(AutoPlayerTest, ItIsNotInvincible) {
+  // The sixth level with nothing but the starting pistol is more than it can hold.
+  level(5);
+  ASSERT_TRUE(untilLevelEnds(60 * 240));
+  const AutoPlayer::LevelResult& r = bot().results().back();
+  EXPECT_FALSE(r.won);
+  EXPECT_EQ(r.health, 0);
+  EXPECT_GT(manager->Boss->Bosshealth, 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("autoplay: level 5 lost in ", 0), 0u) << lines.back();
 }
 
 TEST_F(AutoPlayerTest, PushedOffItsSpotItWalksBack) {

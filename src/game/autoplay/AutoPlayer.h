@@ -95,7 +95,7 @@ class AutoPlayer : public engine::WorldService {
   bool handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, int wanted, BotIntent& intent);
   int bestSlot(const Brantwell::QFX::Scripts::Controller& c) const;
   // Watches whether the weapon in use does anything, and gives it up when it does not.
-  void judgeWeapon(const Brantwell::QFX::Scripts::Controller& c, bool atBoss, bool throwing);
+  void judgeWeapon(const Brantwell::QFX::Scripts::Controller& c, bool engaged, bool throwing);
 
   // The fight's memory between frames.
   struct Fight {
@@ -103,15 +103,15 @@ class AutoPlayer : public engine::WorldService {
     bool homeSet = false;
     float switchCooldown = 0, reloadCooldown = 0, grenadeCooldown = 0;
     bool firePhase = false;
-    // Seconds at the boss with one weapon since its health last dropped.
+    // Seconds of shooting with one weapon since the last coin came in.
     float dryFiring = 0;
-    float bossHealth = -1;
+    int coinsSeen = 0;
     int dryFiringSlot = -1;
     // A throw under way: seconds since it was wanted, and the grenades there were then.
     float throwSeconds = 0;
     float grenadesBefore = -1;
   } fight_;
-  // Slots whose weapon did nothing (no scratch on the boss, no grenade leaving the hand),
+  // Slots whose weapon did nothing (no coin for a hit, no grenade leaving the hand),
   // remembered for the rest of the run, as a player would.
   unsigned uselessSlots_ = 0;
 };

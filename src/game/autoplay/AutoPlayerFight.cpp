@@ -7,6 +7,7 @@
 #include "character/ProjectSettings.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/store/KeyValueStore.h"
 #include "game/BossMgr.h"
 #include "game/Enemy.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -40,7 +41,7 @@ constexpr float kMaxTurnPerFrame = 25.0f;
 // Real seconds between weapon switches and between reload presses, so each is answered first.
 constexpr float kSwitchPause = 0.8f;
 constexpr float kReloadPause = 0.3f;
-// Game seconds at the boss without a scratch before a weapon is given up on.
+// Game seconds of shooting with the purse standing still before a weapon is given up on.
 constexpr float kDryFireLimit = 8.0f;
 constexpr int kGrenadeSlot = 7;
 
@@ -193,6 +194,10 @@ bool AutoPlayer::handleWeapons(Controller& c, bool engaged, int wanted, BotInten
   // Empty, or half empty with nothing to shoot at: reload while there are rounds to load.
   const bool wantReload = a.AttackType != Attack::Grenade && a.inventoryAmmo > 0 && a.curAmmo < a.maxAmmo &&
                           (a.curAmmo <= 0 || (!engaged && a.curAmmo < a.maxAmmo * 0.5f));
+  if (engine::Log::debugEnabled())
+    engine::Log::debug("autoplay: slot " + std::to_string(inv->currentSlot) + " ammo " + std::to_string(a.curAmmo) + "/" +
+                       std::to_string(a.inventoryAmmo) + (reloading ? " reloading" : "") + (wc->isAimEnabled ? " aimed" : "") +
+                       (wantReload ? " wants reload" : ""));
   if (wantReload && !reloading && fight_.reloadCooldown <= 0) {
     intent.reload = true;
     fight_.reloadCooldown = kReloadPause;
@@ -200,7 +205,7 @@ bool AutoPlayer::handleWeapons(Controller& c, bool engaged, int wanted, BotInten
   return true;
 }
 
-void AutoPlayer::judgeWeapon(const Controller& c, bool atBoss, bool throwing) {
+void AutoPlayer::judgeWeapon(const Controller& c, bool engaged, bool throwing) {
   const InventoryManager* inv = c.inventoryManager.get();
   if (!inv) return;
   const int slot = inv->currentSlot;
@@ -222,17 +227,18 @@ void AutoPlayer::judgeWeapon(const Controller& c, bool atBoss, bool throwing) {
   }
   fight_.throwSeconds = 0;
   fight_.grenadesBefore = -1;
-  const BossMgr* boss = world_.findObjectOfType<BossMgr>();
-  if (!boss) return;
-  if (fight_.bossHealth < 0 || boss->Bosshealth < fight_.bossHealth || slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
-  fight_.bossHealth = boss->Bosshealth;
+  // Every hit pays coins (the boss's body and every kill): a weapon that has been shooting for a
+  // while with the purse standing still hits nothing, whatever it is aimed at.
+  const int coins = world_.store().getInt("Coin");
+  if (coins > fight_.coinsSeen || slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
+  fight_.coinsSeen = coins;
   fight_.dryFiringSlot = slot;
   // Reloads count too: a weapon that spends its time loading rounds that do nothing is no use.
-  if (atBoss && held(inv)) fight_.dryFiring += dt;
+  if (engaged && held(inv)) fight_.dryFiring += dt;
   if (fight_.dryFiring > kDryFireLimit && slot > 0 && slot < kGrenadeSlot) {
     uselessSlots_ |= 1u << slot;
     fight_.dryFiring = 0;
-    engine::Log::info("autoplay: slot " + std::to_string(slot) + " does nothing to the boss; switching");
+    engine::Log::info("autoplay: slot " + std::to_string(slot) + " hits nothing; switching");
   }
 }
 
@@ -274,7 +280,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
   const bool engaged = throwing || chooseTarget(c, t);
   const int wanted = throwing ? kGrenadeSlot : bestSlot(c);
   const bool armed = handleWeapons(c, engaged, wanted, intent);
-  judgeWeapon(c, engaged && !t.pursuer && armed, throwing && armed);
+  judgeWeapon(c, engaged && armed, throwing && armed);
   if (!engaged) return;
 
   Vector3 aimAt = t.point;
