@@ -193,6 +193,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", buildName());
   CLI11_PARSE(app, argc, argv);
   if (!size.empty()) parseSize(size, opt.width, opt.height);
+  // A bot that plays by touch plays a phone: its on-screen controls are what it touches.
+  if (opt.autoplay && opt.autoplayDevice == "touch" && app.count("--platform") == 0) opt.platform = "mobile";
 
   // A replay brings its own seed, size, host and stored progress; it never touches the real store.
   std::unique_ptr<engine::Playback> playback;

@@ -55,7 +55,7 @@ TEST_P(AutoplayEndToEnd, FromAFreshStoreTheBotWinsTheFirstLevelAndPrintsItsLine)
   EXPECT_GE(std::atoi(store.output.c_str() + at + 13), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, AutoplayEndToEnd, ::testing::Values("keys", "gamepad"));
+INSTANTIATE_TEST_SUITE_P(Devices, AutoplayEndToEnd, ::testing::Values("keys", "gamepad", "touch"));
 
 TEST(AutoplayOptions, TheRunEndsAfterTheLevelsAskedForAndABadDeviceIsRefused) {
   std::string dir = makeTempDir("autoplay-e2e");

@@ -1,15 +1,17 @@
 // The autoplay bot on the real scenes: from a fresh store it clicks through the menus and wins
-// the first level with keys and mouse and with a gamepad, and its recording replays without it
+// the first level with keys and mouse, with a gamepad and by touch, and its recording replays without it
 // to the same state (so everything it did went through input); it can lose; in a level it walks back to its
 // spot, shoots a dog that comes close, holds the best weapon it bought, makes for the grenade
 // when pursuers bunch up, and the console turns it on and off.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "character/Controller.h"
 #include "engine/core/Console.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputEvent.h"
 #include "engine/replay/Replay.h"
 #include "engine/replay/StateDigest.h"
 #include "engine/store/KeyValueStore.h"
@@ -57,10 +59,23 @@ class AutoPlayerTest : public game_test::GameTest {
 class FromAFreshStore : public AutoPlayerTest, public ::testing::WithParamInterface<BotDevice> {};
 
 TEST_P(FromAFreshStore, TheBotClicksThroughTheMenusAndWinsTheFirstLevel) {
+  // By touch it plays a phone, through the HUD's on-screen controls.
+  if (GetParam() == BotDevice::Touch) world.setPlatform(engine::Platform::Phone);
+  // What the bot fed, by kind.
+  std::map<engine::InputEvent::Kind, int> fed;
+  world.input().setTap([&](const engine::InputEvent& e) { ++fed[e.kind]; });
   bot().report = [this](const std::string& l) { lines.push_back(l); };
   bot().start(GetParam());
   world.scenes().loadNow(*engine::Scenes::find(0));
   ASSERT_TRUE(untilLevelEnds(60 * 120)) << "no level finished in two minutes";
+  using K = engine::InputEvent::Kind;
+  const int pad = fed[K::PadAxis] + fed[K::PadButton], touch = fed[K::Touch], keys = fed[K::Key], mouse = fed[K::MouseDelta];
+  switch (GetParam()) {
+    case BotDevice::Keys: EXPECT_TRUE(keys > 0 && mouse > 0 && pad == 0 && touch == 0); break;
+    // The menus take the pointer; the level is played on the pad alone.
+    case BotDevice::Gamepad: EXPECT_TRUE(pad > 0 && mouse == 0 && touch == 0); break;
+    case BotDevice::Touch: EXPECT_TRUE(touch > 0 && keys == 0 && mouse == 0 && pad == 0); break;
+  }
   const AutoPlayer::LevelResult& r = bot().results().front();
   EXPECT_EQ(r.level, 0);
   EXPECT_TRUE(r.won);
@@ -76,7 +91,7 @@ TEST_P(FromAFreshStore, TheBotClicksThroughTheMenusAndWinsTheFirstLevel) {
   EXPECT_NE(lines[0].find(" left"), std::string::npos) << lines[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, FromAFreshStore, ::testing::Values(BotDevice::Keys, BotDevice::Gamepad),
+INSTANTIATE_TEST_SUITE_P(Devices, FromAFreshStore, ::testing::Values(BotDevice::Keys, BotDevice::Gamepad, BotDevice::Touch),
                          [](const auto& info) { return std::string(botDeviceName(info.param)); });
 
 TEST_F(AutoPlayerTest, ItsRecordingReplaysWithoutItToTheSameState) {

@@ -244,6 +244,7 @@ void AutoPlayer::judgeWeapon(const Controller& c, bool engaged, bool throwing) {
 
 void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
   if (c.health <= 0 || !c.thisCamera) return;
+  intent.playing = true;
   if (auto* rig = c.CameraController.get()) {
     view.sensitivityX = rig->currentSensitivityX;
     view.sensitivityY = rig->currentSensitivityY;
@@ -252,6 +253,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
     view.invertX = settings->invertAxes[2];
     view.invertY = settings->invertAxes[3];
   }
+  if (const WeaponController* wc = held(c.inventoryManager.get())) view.aimed = wc->isAimEnabled;
   const engine::Transform& cam = c.thisCamera->transform();
   const Vector3 me = c.transform().position();
   if (!fight_.homeSet) {

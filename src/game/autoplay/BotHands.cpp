@@ -5,9 +5,12 @@
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
 
 using engine::Input;
 using engine::Key;
+using engine::Node;
 using engine::PadAxis;
 using engine::PadButton;
 using engine::Vector2;
@@ -188,60 +191,137 @@ class PadHands final : public BotHands {
   int tappedCount_ = 0;
 };
 
-// Fingers: one taps the screen, one drags on the right half to look. Walking, firing and the
-// weapon buttons are the on-screen controls of the phone's HUD; without them those intents have
-// nowhere to go, and the bot only looks and taps.
+// Fingers on a phone: one keeps turning the view on the right half, one holds the movement stick
+// at the bottom left, one holds the HUD's attack button, and one taps: the menus and the HUD's
+// aim, reload and weapon buttons (one tap a frame).
 class TouchHands final : public BotHands {
  public:
-  explicit TouchHands(engine::World& w) : in_(w.input()) {}
+  explicit TouchHands(engine::World& w) : world_(w), in_(w.input()) {}
   BotDevice device() const override { return BotDevice::Touch; }
 
   void apply(const BotIntent& i, const BotView& v) override {
+    const float dt = world_.time().unscaledDelta;
+    aimCooldown_ -= dt;
     if (tapping_) {
       in_.feedTouch(kTapFinger, engine::TouchPhase::Ended, tapAt_);
       tapping_ = false;
-    }
-    if (i.click) {
-      tapAt_ = i.clickAt;
-      in_.feedTouch(kTapFinger, engine::TouchPhase::Began, tapAt_);
-      tapping_ = true;
-    }
-    // Touch look turns by movement * 2 * sensitivity.
-    if (i.yaw != 0 || i.pitch != 0) {
-      const Vector2 home{v.screen.x * 0.75f, v.screen.y * 0.5f};
-      float dx = i.yaw / (2.0f * std::max(v.sensitivityX, 1e-3f));
-      float dy = -i.pitch / (2.0f * std::max(v.sensitivityY, 1e-3f));
-      if (!looking_) {
-        lookAt_ = home;
-        in_.feedTouch(kLookFinger, engine::TouchPhase::Began, lookAt_);
-        looking_ = true;
-      } else {
-        lookAt_ = lookAt_ + Vector2{dx, dy};
-        // Back to the middle before the finger runs off the screen.
-        if (std::fabs(lookAt_.x - home.x) > v.screen.x * 0.2f || std::fabs(lookAt_.y - home.y) > v.screen.y * 0.4f) {
-          in_.feedTouch(kLookFinger, engine::TouchPhase::Ended, lookAt_);
-          looking_ = false;
-        } else {
-          in_.feedTouch(kLookFinger, engine::TouchPhase::Moved, lookAt_);
-        }
+    } else {
+      // A tap a frame, the menus first.
+      Vector2 at;
+      if (i.click) tap(i.clickAt);
+      else if (i.reload && locate("Reload Button", at)) tap(at);
+      else if (i.nextWeapon && locate("Weapon Up Button", at)) tap(at);
+      else if (i.previousWeapon && locate("Weapon Down Button", at)) tap(at);
+      else if (i.aim != v.aimed && aimCooldown_ <= 0 && locate("Aim Button", at)) {
+        tap(at);
+        aimCooldown_ = 0.5f;
       }
-    } else if (looking_) {
-      in_.feedTouch(kLookFinger, engine::TouchPhase::Ended, lookAt_);
-      looking_ = false;
+    }
+    if (!i.playing) {
+      // Off the screen between levels, so no resting finger presses a menu.
+      lift();
+      return;
+    }
+    look(i, v);
+    walk(i, v);
+    // The attack button is held like a key: down while firing.
+    Vector2 attackAt;
+    const bool fire = i.fire && locate("Attack Button", attackAt);
+    if (fire && !attacking_) {
+      in_.feedTouch(kAttackFinger, engine::TouchPhase::Began, attackAt);
+      attackAt_ = attackAt;
+      attacking_ = true;
+    } else if (!fire && attacking_) {
+      in_.feedTouch(kAttackFinger, engine::TouchPhase::Ended, attackAt_);
+      attacking_ = false;
     }
   }
 
   void release() override {
     if (tapping_) in_.feedTouch(kTapFinger, engine::TouchPhase::Ended, tapAt_);
-    if (looking_) in_.feedTouch(kLookFinger, engine::TouchPhase::Ended, lookAt_);
-    tapping_ = looking_ = false;
+    tapping_ = false;
+    lift();
   }
 
  private:
-  static constexpr int kTapFinger = 0, kLookFinger = 1;
+  // Every finger but the tapping one.
+  void lift() {
+    if (looking_) in_.feedTouch(kLookFinger, engine::TouchPhase::Ended, lookAt_);
+    if (walking_) in_.feedTouch(kWalkFinger, engine::TouchPhase::Ended, walkAt_);
+    if (attacking_) in_.feedTouch(kAttackFinger, engine::TouchPhase::Ended, attackAt_);
+    looking_ = walking_ = attacking_ = false;
+  }
+
+  static constexpr int kTapFinger = 0, kLookFinger = 1, kWalkFinger = 2, kAttackFinger = 3;
+
+  void tap(Vector2 at) {
+    tapAt_ = at;
+    in_.feedTouch(kTapFinger, engine::TouchPhase::Began, at);
+    tapping_ = true;
+  }
+
+  // The middle of a button of the phone's HUD, when it shows.
+  bool locate(std::string_view name, Vector2& at) {
+    for (const engine::UiDrawItem& d : world_.service<engine::UiSystem>().drawList()) {
+      const Node& n = d.widget->node();
+      if (n.name != name || !n.parent() || n.parent()->name != "Mobile Buttons") continue;
+      at = {d.screenRect.x + d.screenRect.width * 0.5f, d.screenRect.y + d.screenRect.height * 0.5f};
+      return true;
+    }
+    return false;
+  }
+
+  void look(const BotIntent& i, const BotView& v) {
+    // Right of the middle and clear of the HUD's buttons; the look finger stays down, so the
+    // attack finger never becomes it.
+    const Vector2 home{v.screen.x * 0.59f, v.screen.y * 0.58f};
+    if (!looking_) {
+      lookAt_ = home;
+      in_.feedTouch(kLookFinger, engine::TouchPhase::Began, lookAt_);
+      looking_ = true;
+      return;
+    }
+    // The view turns by the finger's movement / 75 * 2 * sensitivity degrees.
+    float dx = i.yaw * 75.0f / (2.0f * std::max(v.sensitivityX, 1e-3f));
+    float dy = -i.pitch * 75.0f / (2.0f * std::max(v.sensitivityY, 1e-3f));
+    if (v.invertX) dx = -dx;
+    if (v.invertY) dy = -dy;
+    const Vector2 next = lookAt_ + Vector2{dx, dy};
+    if (std::fabs(next.x - home.x) > v.screen.x * 0.07f || std::fabs(next.y - home.y) > v.screen.y * 0.15f) {
+      // Lifted and put down again in the middle before it runs into the buttons.
+      in_.feedTouch(kLookFinger, engine::TouchPhase::Ended, lookAt_);
+      looking_ = false;
+      return;
+    }
+    if (next != lookAt_) in_.feedTouch(kLookFinger, engine::TouchPhase::Moved, next);
+    lookAt_ = next;
+  }
+
+  void walk(const BotIntent& i, const BotView& v) {
+    // The stick takes a finger that lands in the bottom-left quarter off the HUD's pictures.
+    const Vector2 home{v.screen.x * 0.32f, v.screen.y * 0.3f};
+    const bool want = std::fabs(i.move.x) > 0.05f || std::fabs(i.move.y) > 0.05f;
+    if (!want) {
+      if (walking_) in_.feedTouch(kWalkFinger, engine::TouchPhase::Ended, walkAt_);
+      walking_ = false;
+      return;
+    }
+    const Vector2 at = home + Vector2{i.move.x, i.move.y} * (v.screen.x * 0.15f);
+    if (!walking_) {
+      walkAt_ = home;
+      in_.feedTouch(kWalkFinger, engine::TouchPhase::Began, home);
+      walking_ = true;
+      return;
+    }
+    if (at != walkAt_) in_.feedTouch(kWalkFinger, engine::TouchPhase::Moved, at);
+    walkAt_ = at;
+  }
+
+  engine::World& world_;
   Input& in_;
-  bool tapping_ = false, looking_ = false;
-  Vector2 tapAt_, lookAt_;
+  bool tapping_ = false, looking_ = false, walking_ = false, attacking_ = false;
+  float aimCooldown_ = 0;
+  Vector2 tapAt_, lookAt_, walkAt_, attackAt_;
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ bool botDeviceFromName(std::string_view name, BotDevice& out);
 std::string_view botDeviceName(BotDevice device);
 
 struct BotIntent {
+  // In a level, playing: the fingers on a phone rest on the screen only then.
+  bool playing = false;
   // Walking, in the view's frame: x to the right, y forward, each in [-1, 1].
   engine::Vector2 move;
   // Degrees to turn the view this frame: yaw to the right, pitch downward.
@@ -35,6 +37,8 @@ struct BotView {
   float sensitivityX = 1, sensitivityY = 1;
   bool invertX = false, invertY = false;
   engine::Vector2 screen{1280, 720};
+  // Whether the held weapon aims now (the phone's aim button toggles it).
+  bool aimed = false;
 };
 
 class BotHands {
