@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "support/TestWorld.h"
 #include "support/VirtualDisplay.h"
@@ -118,23 +117,32 @@ TEST_F(ReplayEndToEnd, ARunRecordedInAWindowWithRealInputReplaysHeadlessToTheSam
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
   const std::string rec = dir + "/window.rec";
   const std::string script = dir + "/script.txt";
-  std::ofstream(script) << "prefs set Cur_Level 2\nscene Game\nclick Canvas/StartGame/Card/StartButton\necho ready\n";
-  std::thread keys([&] {
-    // Real X events while the game runs at the window's own pace: held keys, a turn, a click.
-    for (int i = 0; i < 50 && std::system("timeout 5 xdotool search --name 'Boss Run' >/dev/null 2>&1") != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::system("timeout 10 xdotool search --name 'Boss Run' windowfocus --sync %1 keydown a sleep 0.4 keyup a "
-                "mousemove_relative 30 4 sleep 0.2 click 1 keydown w sleep 0.3 keyup w >/dev/null 2>&1");
-  });
-  auto w = run("--data-dir " + dir + " --seed 5 --record " + rec + " --exec " + script + " --frames 700");
-  keys.join();
-  ASSERT_EQ(w.exitCode, 0) << w.output;
-  std::string recorded = digestLine(w.output);
-  ASSERT_FALSE(recorded.empty()) << w.output;
+  // The keys go in while the script waits, at the window's own pace.
+  std::ofstream(script) << "prefs set Cur_Level 2\nscene Game\nclick Canvas/StartGame/Card/StartButton\necho ready\nwait 3\nquit\n";
+  const std::string cmd = "SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 timeout 120 '" + std::string(BOSSRUN_EXE) + "' --data-dir '" +
+                          dir + "' --seed 5 --record '" + rec + "' --exec '" + script + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) {
+    output += buf;
+    if (std::string(buf) == "ready\n") {
+      // Real X events: a held key, a turn, a click, another key.
+      EXPECT_EQ(std::system("timeout 20 xdotool search --sync --name 'Boss Run' windowfocus --sync %1 keydown a sleep 0.4 "
+                            "keyup a mousemove_relative 30 4 sleep 0.2 click 1 keydown w sleep 0.3 keyup w >/dev/null 2>&1"),
+                0);
+    }
+  }
+  const int status = pclose(p);
+  ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << output;
+  std::string recorded = digestLine(output);
+  ASSERT_FALSE(recorded.empty()) << output;
   std::string text = readFile(rec);
   EXPECT_NE(text.find("option window \"1\""), std::string::npos);
   EXPECT_NE(text.find(" in key A 1"), std::string::npos) << "the X key events were recorded";
+  EXPECT_NE(text.find(" in key W 0"), std::string::npos);
+  EXPECT_EQ(recorded.find("player (30.000, 0.000, 23.400)"), std::string::npos) << "the keys moved the player: " << recorded;
   auto h = run("--headless --replay " + rec);
   EXPECT_EQ(h.exitCode, 0) << h.output;
   EXPECT_EQ(digestLine(h.output), recorded) << h.output;

@@ -73,7 +73,10 @@ void Console::print(const std::string& line) {
 }
 
 void Console::advanceFrames(int n) {
+  ConsoleTap* tap = world_.findService<ConsoleTap>();
+  if (tap && tap->frames) tap->frames(true);
   for (int i = 0; i < n && !world_.quitRequested(); ++i) frame_();
+  if (tap && tap->frames) tap->frames(false);
 }
 
 std::vector<std::string> Console::split(std::string_view line) {

@@ -25,6 +25,8 @@ class ConsoleTap : public WorldService {
   explicit ConsoleTap(World&) {}
   std::function<void(std::string_view line)> before;
   std::function<void()> after;
+  // Around frames that a line runs (scene, frames): what the devices feed then is their own.
+  std::function<void(bool running)> frames;
 };
 
 class Console {

@@ -106,6 +106,16 @@ bool Recording::start(const std::string& path, ReplayHeader header, std::string&
     ++commandDepth_;
   };
   tap.after = [this] { --commandDepth_; };
+  // The frames a line runs poll the devices like any other frame.
+  tap.frames = [this](bool running) {
+    if (running) {
+      heldDepths_.push_back(commandDepth_);
+      commandDepth_ = 0;
+    } else if (!heldDepths_.empty()) {
+      commandDepth_ = heldDepths_.back();
+      heldDepths_.pop_back();
+    }
+  };
   return true;
 }
 
@@ -145,6 +155,7 @@ void Recording::finish() {
   if (ConsoleTap* tap = world_.findService<ConsoleTap>()) {
     tap->before = nullptr;
     tap->after = nullptr;
+    tap->frames = nullptr;
   }
   const long long f = world_.time().frameCount;
   flush(f);

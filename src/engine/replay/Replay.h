@@ -68,6 +68,7 @@ class Recording {
   Vector2 lastScreen_{-1.0f, -1.0f};
   bool inFrame_ = false;
   int commandDepth_ = 0;
+  std::vector<int> heldDepths_;
   int endHook_ = 0;
 };
 

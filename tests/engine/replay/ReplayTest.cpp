@@ -149,6 +149,43 @@ TEST_F(ReplayTest, AWindowLikeRunComesBackBitForBitAtTheHeadlessStep) {
   EXPECT_NE(text.find("\n60 check "), std::string::npos);
 }
 
+TEST_F(ReplayTest, WhatTheDevicesFeedInAFrameThatALineRunsIsKept) {
+  // As `scene` does in a window: the line runs a frame, and that frame polls the keyboard.
+  Console::addCommand("teststep", "", [](Console& c, const std::vector<std::string>&, std::string&) {
+    c.advanceFrames(1);
+    return true;
+  });
+  const std::string file = dir + "/run.rec";
+  Digest original;
+  {
+    World w;
+    w.store().openInMemory();
+    Recording rec(w);
+    std::string why;
+    ASSERT_TRUE(rec.start(file, ReplayHeader{}, why)) << why;
+    buildScene(w);
+    bool polled = false;
+    Console con(w, [&] {
+      if (!polled) w.input().feedKey(Key::W, true);  // the device, polled as the frame begins
+      polled = true;
+      w.frame(1.0f / 60.0f);
+    });
+    con.execute("teststep");
+    for (int f = 0; f < 30; ++f) w.frame(1.0f / 60.0f);
+    testing::internal::CaptureStdout();
+    rec.finish();
+    testing::internal::GetCapturedStdout();
+    original = StateDigest::of(w);
+  }
+  std::string text = readFile(file);
+  EXPECT_NE(text.find("0 cmd teststep"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 in key W 1"), std::string::npos) << text;
+  Digest again;
+  std::string out;
+  EXPECT_TRUE(replay(file, &again, &out)) << out;
+  EXPECT_EQ(again.hash, original.hash);
+}
+
 TEST_F(ReplayTest, AGameThatNoLongerMatchesSaysSoInOneLineAndPlaysOn) {
   const std::string file = dir + "/run.rec";
   testing::internal::CaptureStdout();
