@@ -410,10 +410,31 @@ std::string InventoryManager::AmmoText() const {
 
 void InventoryManager::FlashEffect() { flashTimeout += world().time().frameDelta; }
 
+void InventoryManager::GrenadePath() {
+  if (!lineRenderer) return;
+  engine::Node* held = WeaponController ? &WeaponController->node() : nullptr;
+  if (!held || !held->activeInHierarchy() || !WeaponController->hasAttack()) {
+    // Nothing in hand (a grenade just left it): a path still showing fades out.
+    WeaponsHelper::ShowGrenadeTrajectory(false, {}, lineRenderer, Controller, nullptr, transform());
+    return;
+  }
+  const auto& a = WeaponController->current();
+  const bool grenade = a.AttackType == TypeOfAttack::Grenade;
+  const bool aimed = WeaponController->isAimEnabled || WeaponController->view() == CharacterHelper::CameraType::TopDown;
+  const bool show = (grenade || a.AttackType == TypeOfAttack::GrenadeLauncher) && a.showTrajectory && aimed &&
+                    WeaponController->canDrawGrenadesPath && !WeaponController->isReloadEnabled && hasWeaponTaken;
+  engine::Node* from = grenade ? held : a.AttackSpawnPoint.get();
+  if (!from) from = held;
+  WeaponsHelper::ShowGrenadeTrajectory(show, from->transform().position(), lineRenderer, Controller, WeaponController,
+                                       transform());
+}
+
 void InventoryManager::onFrame() {
   if (inMultiplayerLobby || !Controller || Controller->isRemoteCharacter || !Controller->ActiveCharacter ||
       Controller->AdjustmentScene)
     return;
+  // 1. the grenade path
+  GrenadePath();
   // 2.
   if (WeaponController && WeaponController->resetBobbing) {
     if (Controller->CameraController)

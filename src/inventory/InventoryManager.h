@@ -164,6 +164,8 @@ class InventoryManager : public engine::Component {
   engine::Routine PlaceInHand();
   void InstantiateWeapon(engine::Node& weapon, int index);
   void SwitchOrWait();
+  // The throw path of a held grenade or launcher, shown while aiming (or from above).
+  void GrenadePath();
   // Inventory-screen input while the screen is open (computer) or closed.
   void InventoryScreenInput();
   engine::AnimController* anim() const;

@@ -22,6 +22,8 @@ class Node;
 class ParticleSystem;
 class Texture;
 class DecalProjector;
+class LineRenderer;
+class Transform;
 }  // namespace engine
 
 namespace Brantwell::QFX::Scripts {
@@ -196,6 +198,17 @@ void InstantiateBullet(WeaponController& weaponController, const engine::Vector3
                        const engine::Vector3& targetPoint);
 // A tracer from startPoint to targetPoint.
 void CreateTrail(const engine::Vector3& startPoint, const engine::Vector3& targetPoint, engine::Node& trailPrefab);
+
+// ---- grenades ----
+
+// The world gravity's y for the current attack's flight, 0 when it flies straight.
+float GrenadeGravity(const WeaponController& weaponController);
+// The velocity a grenade of the current attack leaves startPoint with, by the owner's view.
+engine::Vector3 GrenadeStartVelocity(WeaponController& weaponController, const engine::Vector3& startPoint);
+// Draws the throw path from startPoint (fading in), or fades it out and hides it.
+void ShowGrenadeTrajectory(bool enable, const engine::Vector3& startPoint, engine::LineRenderer* lineRenderer,
+                           Controller* controller, WeaponController* weaponController,
+                           engine::Transform& characterTransform);
 
 // ---- hits ----
 
