@@ -21,6 +21,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Widgets.h"
+#include "ui/UIManager.h"
 #include "weapons/CameraRig.h"
 #include "weapons/ShellControll.h"
 #include "weapons/WeaponController.h"
@@ -408,7 +410,26 @@ std::string InventoryManager::AmmoText() const {
   return f0(a.curAmmo) + "/" + f0(a.inventoryAmmo);
 }
 
-void InventoryManager::FlashEffect() { flashTimeout += world().time().frameDelta; }
+void InventoryManager::FlashEffect() {
+  const float dt = world().time().frameDelta;
+  flashTimeout += dt;
+  if (flashTimeout <= 2 || !Controller) return;
+  engine::Image* white = Controller->UIManager ? Controller->UIManager->CharacterUI.flashPlaceholder.get() : nullptr;
+  if (!white || !white->node().activeSelf()) return;
+  white->color.a = engine::mathf::lerp(white->color.a, 0.0f, dt * 0.5f);
+  engine::Node* cameraNode = Controller->thisCamera;
+  auto* blur = cameraNode ? cameraNode->get<engine::MotionBlur>() : nullptr;
+  if (white->color.a > 0.01f) return;
+  // Cleared and hidden even on a camera without the blur, so no faint white stays up.
+  white->color.a = 0;
+  white->node().setActive(false);
+  if (blur) {
+    blur->sampleCount = 0;
+    blur->frameBlending = 0;
+    blur->shutterAngle = 0;
+    if (blur->frameBlending <= 0.1f) world().destroy(blur);
+  }
+}
 
 void InventoryManager::GrenadePath() {
   if (!lineRenderer) return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "character/CharacterHelper.h"
 #include "character/Controller.h"
 #include "common/GameCallbacks.h"
 #include "engine/core/World.h"
@@ -60,7 +61,17 @@ void Explosion::Visit(engine::Collider& collider) {
       body->addExplosionForce(force * 50, at, radius, 0);
 
   if (character && hit.name != "Noise Collider" && !noted(charactersIds, root.instanceId())) {
-    if (characterOwner || aiOwner) (void)damage; // TMPDAMAGE
+    if (characterOwner) {
+      character->Damage(damage, "explosion", nullptr);
+      // The thrower caught in its own blast sees where it came from.
+      if (character == characterOwner.get())
+        CharacterHelper::CreateHitMarker(*character, nullptr, at + (at - character->transform().position()) * 1000);
+    } else if (aiOwner) {
+      character->Damage(damage, "explosion", nullptr);
+      // Pointing back to where the grenade was thrown from.
+      CharacterHelper::CreateHitMarker(*character, nullptr,
+                                       startPosition + (startPosition - character->transform().position()) * 1000);
+    }
   }
 
   if (FlyingProjectile* other = hit.getInParent<FlyingProjectile>())

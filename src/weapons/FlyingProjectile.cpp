@@ -13,7 +13,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Widgets.h"
 #include "inventory/InventoryManager.h"
+#include "ui/UIManager.h"
 #include "weapons/Explosion.h"
 #include "weapons/ProjectileHelper.h"
 #include "weapons/WeaponController.h"
@@ -243,12 +245,18 @@ void FlyingProjectile::FlashEffect(Node& obj) {
   if (!character || character->isRemoteCharacter) return;
   if (InventoryManager* inventory = obj.get<InventoryManager>()) inventory->flashTimeout = 0;
   Node* cameraNode = character->thisCamera;
-  if (!cameraNode) return;
-  auto* blur = cameraNode->get<engine::MotionBlur>();
-  if (!blur) blur = cameraNode->add<engine::MotionBlur>();
-  blur->shutterAngle = 360;
-  blur->sampleCount = 10;
-  blur->frameBlending = 1;
+  auto* blur = cameraNode ? cameraNode->get<engine::MotionBlur>() : nullptr;
+  if (cameraNode && !blur) blur = cameraNode->add<engine::MotionBlur>();
+  if (blur) {
+    blur->shutterAngle = 360;
+    blur->sampleCount = 10;
+    blur->frameBlending = 1;
+  }
+  if (UIManager* ui = character->UIManager.get())
+    if (engine::Image* white = ui->CharacterUI.flashPlaceholder.get()) {
+      white->color = engine::Color::white();
+      white->node().setActive(true);
+    }
 }
 
 void FlyingProjectile::Remove() {

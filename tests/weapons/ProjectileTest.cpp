@@ -296,6 +296,26 @@ TEST_F(ProjectileTest, TheBlastHandsEveryColliderOfTheGameTargetsOnAndTakesItsDa
   EXPECT_EQ(std::count(blastHits.begin(), blastHits.end(), "TrainBody"), 2) << "once per collider";
 }
 
+TEST_F(ProjectileTest, ACharacterReachedThroughSeveralCollidersIsHurtOnce) {
+  {
+    engine::World::BuildScope scope(world);
+    for (float y : {0.5f, 1.0f, 1.5f}) {
+      Node* part = world.createNode("Part", player);
+      part->transform().setLocalPosition({0, y, 0});
+      part->add<engine::SphereCollider>()->radius = 0.2f;
+    }
+  }
+  frames(2);
+  syncPhysics();
+  const float before = controller->health;
+  auto* g = grenade({0.5f, 1, 0.5f}, {0, 0, 0}, false);
+  g->damage = 30;
+  g->Explosion();
+  frames(2);
+  EXPECT_FLOAT_EQ(controller->health, before - 30) << "the full damage, once";
+  EXPECT_TRUE(log.contains("伤害30----explosion"));
+}
+
 TEST_F(ProjectileTest, OneBlastSetsOffAnotherProjectileInReachAtOnce) {
   auto* first = grenade({0, 1, 5}, {0, 0, 0}, false);
   auto* second = grenade({1, 1, 5}, {0, 0, 0}, false);
