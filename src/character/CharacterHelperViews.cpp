@@ -8,6 +8,7 @@
 #include "inventory/InventoryManager.h"
 #include "weapons/WeaponController.h"
 #include "weapons/WeaponsHelper.h"
+#include "ui/UIManager.h"
 
 namespace Brantwell::QFX::Scripts::CharacterHelper {
 
@@ -189,7 +190,9 @@ void ChangeCameraType(CameraType curType, CameraType newType, Controller& contro
     if (curType == CameraType::FirstPerson) SetFPCamera(c);
   }
 
-  // 5. (The UI manager's on-screen buttons follow the view with the UI manager's own work.)
+  // 5.
+  if (InventoryManager* inventory = c.inventoryManager.get())
+    UIHelper::ManageUIButtons(c, *inventory, c.UIManager.get(), c.CharacterSync.object() != nullptr);
   if (c.AdjustmentScene) {
     c.transform().setPosition(Vector3::zero());
     c.transform().setEulerAngles(Vector3::zero());

@@ -124,7 +124,7 @@ void Controller::InitializeParameters() {
     if (UIManager) {
       // The phone's buttons act for the keys; elsewhere they stay away.
       const bool mobile = UIHelper::IsMobile(world(), projectSettings.get());
-      if (mobile && inventoryManager) Helper::AddButtonsEvents(UIManager->uiButtons, *inventoryManager, *this);
+      if (mobile) UIHelper::SetMobileButtons(*this);
       if (UIManager->UIButtonsMainObject) UIManager->UIButtonsMainObject->setActive(mobile);
       if (mobile && !interactionWithCars)
         if (engine::Button* vehicle = UIManager->UiButton(Scripts::UIManager::kVehicle)) vehicle->node().setActive(false);

@@ -8,6 +8,7 @@
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "ui/UIManager.h"
 
 namespace Brantwell::QFX::Scripts {
 
@@ -106,6 +107,9 @@ void Controller::ReadMovementInput() {
   const ProjectSettings& s = *projectSettings;
   if (phoneControls(world(), s)) {
     // The movement stick of the UI manager drives the character on phones.
+    if (UIManager)
+      InputHelper::CheckMobileJoystick(UIManager->MoveStick(), touchId, MobileTouchjPointA, MobileTouchjPointB,
+                                       MobileMoveStickDirection, *this);
     directionVector = {MobileMoveStickDirection.x, 0, MobileMoveStickDirection.y};
     return;
   }

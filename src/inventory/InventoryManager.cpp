@@ -197,6 +197,7 @@ void InventoryManager::ActivateWeapon(int slotIndex, bool isGrenade, bool) {
   }
   currentWeapon = object;
   // 4.
+  RefreshButtons();
   SetCrosshair();
   firstLayerSet = false;
   hasWeaponTaken = false;
@@ -311,6 +312,12 @@ void InventoryManager::ActivateHandsOnlyMode(bool) {
   hasAnyWeapon = false;
   WeaponController = nullptr;
   currentWeapon = nullptr;
+  RefreshButtons();
+  if (UIManager* u = ui())
+    if (engine::RawImage* picture = u->CharacterUI.WeaponAmmoImagePlaceholder.get(); picture && FistIcon) {
+      picture->texture = FistIcon;
+      picture->color = engine::Color::white();
+    }
 }
 
 void InventoryManager::GetNewWeapon(bool) {
@@ -394,11 +401,6 @@ void InventoryManager::ResetAnimatorParameters() {
     setBool(an, name, false);
 }
 
-void InventoryManager::SetCrosshair() {
-  // The crosshair pieces live on the HUD of the UI manager; without one there is nothing to set.
-  if (!Controller || !Controller->UIManager.object() || Controller->AdjustmentScene || !WeaponController) return;
-}
-
 // ---- the frame ----
 
 std::string InventoryManager::AmmoText() const {
@@ -480,6 +482,8 @@ void InventoryManager::onFrame() {
   }
   // 7. the inventory screen
   InventoryScreenInput();
+  // 8, 9. the HUD
+  UpdateHud();
 }
 
 // ---- the hand weight pass ----

@@ -28,6 +28,7 @@ class Texture;
 namespace Brantwell::QFX::Scripts {
 
 class Controller;
+class UIManager;
 class WeaponController;
 
 class InventoryManager : public engine::Component {
@@ -166,6 +167,18 @@ class InventoryManager : public engine::Component {
   void SwitchOrWait();
   // The throw path of a held grenade or launcher, shown while aiming (or from above).
   void GrenadePath();
+  // ---- on the UI manager (nothing without one) ----
+  UIManager* ui() const;
+  void RefreshButtons();
+  void ShowScreenImage(const char* type);
+  void SlotLook(int slot, const char* type);
+  // The health and ammunition buttons' normal look.
+  void KitLooks();
+  void ShowScreen(bool shown);
+  // The weapon arrows and the count of the current slot's entries.
+  void ScreenArrows();
+  // The HUD's ammunition line and pictures.
+  void UpdateHud();
   // Inventory-screen input while the screen is open (computer) or closed.
   void InventoryScreenInput();
   engine::AnimController* anim() const;

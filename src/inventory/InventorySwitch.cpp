@@ -100,6 +100,7 @@ void InventoryManager::WeaponUp() {
   if (paused(Controller) || inventoryIsOpened) return;
   FindWeapon(true);
   SelectWeaponInInventory(currentSlot);
+  ShowScreenImage("weapon");
 }
 
 void InventoryManager::WeaponDown() {
@@ -108,6 +109,7 @@ void InventoryManager::WeaponDown() {
   if (paused(Controller) || inventoryIsOpened) return;
   FindWeapon(false);
   SelectWeaponInInventory(currentSlot);
+  ShowScreenImage("weapon");
 }
 
 // ---- the inventory screen ----
@@ -134,7 +136,10 @@ void InventoryManager::SelectWeaponInInventory(int slot) {
   }
   // 4.
   hasWeaponChanged = change;
+  if (!gamepadInput) SlotLook(currentSlot, "norm");
   currentSlot = slot;
+  ShowScreenImage("ammo");
+  SlotLook(slot, "high");
 }
 
 void InventoryManager::UpInventoryValue(const std::string& type) {
@@ -144,6 +149,7 @@ void InventoryManager::UpInventoryValue(const std::string& type) {
   // An empty slot has no entry to move to.
   if (count == 0) return;
   s.currentWeaponInSlot = s.currentWeaponInSlot + 1 >= count ? 0 : s.currentWeaponInSlot + 1;
+  ShowScreenImage("weapon");
   SelectWeaponInInventory(currentSlot);
 }
 
@@ -153,6 +159,7 @@ void InventoryManager::DownInventoryValue(const std::string& type) {
   const int count = static_cast<int>(s.weaponSlotInGame.size());
   if (count == 0) return;
   s.currentWeaponInSlot = s.currentWeaponInSlot - 1 < 0 ? count - 1 : s.currentWeaponInSlot - 1;
+  ShowScreenImage("weapon");
   SelectWeaponInInventory(currentSlot);
 }
 
@@ -196,11 +203,17 @@ void InventoryManager::InventoryGamepadInputs() {
   }
 }
 
-void InventoryManager::DeselectAllSlots(int) {
-  // The slot buttons' looks belong to the screen on the UI manager.
+void InventoryManager::DeselectAllSlots(int curSlot) {
+  for (int i = 0; i < kSlotCount; ++i)
+    if (i != curSlot) SlotLook(i, "norm");
+  KitLooks();
 }
 
-void InventoryManager::CheckInventoryButtons() { InventoryGamepadInputs(); }
+void InventoryManager::CheckInventoryButtons() {
+  InventoryGamepadInputs();
+  // (The kit arrows follow the kits' own rules.)
+  ScreenArrows();
+}
 
 void InventoryManager::ActivateInventory() {
   engine::Log::info("开始");
@@ -214,8 +227,20 @@ void InventoryManager::ActivateInventory() {
   previousSlot = currentSlot;
   previousWeaponInSlot = slots[static_cast<size_t>(currentSlot)].currentWeaponInSlot;
   inventoryIsOpened = true;
+  RefreshButtons();
   CheckInventoryButtons();
   DeselectAllSlots(currentSlot);
+  {
+    const auto& s = slots[static_cast<size_t>(currentSlot)];
+    const int i = s.currentWeaponInSlot;
+    const bool empty = i >= 0 && i < static_cast<int>(s.weaponSlotInGame.size()) &&
+                       emptyGrenade(s.weaponSlotInGame[static_cast<size_t>(i)].weapon);
+    if (!empty) SlotLook(currentSlot, "high");
+  }
+  ShowScreenImage("weapon");
+  ShowScreenImage("health");
+  ShowScreenImage("ammo");
+  ShowScreen(true);
   Controller->hasMoveButtonPressed = false;
   if (Controller->CameraController) Controller->CameraController->cameraPause = true;
   closeInventory = false;
@@ -223,16 +248,21 @@ void InventoryManager::ActivateInventory() {
 
 void InventoryManager::DeactivateInventory() {
   if (!Controller || !Controller->UIManager.object() || !inventoryIsOpened) return;
+  ShowScreen(false);
   inventoryIsOpened = false;
   if (Controller->CameraController) Controller->CameraController->cameraPause = false;
   auto& s = slots[static_cast<size_t>(currentSlot)];
   const bool validEntry = s.currentWeaponInSlot >= 0 && s.currentWeaponInSlot < static_cast<int>(s.weaponSlotInGame.size());
   if (validEntry && emptyGrenade(s.weaponSlotInGame[static_cast<size_t>(s.currentWeaponInSlot)].weapon)) {
     // No grenades left: the choice goes back to what was held.
+    SlotLook(currentSlot, "norm");
     currentSlot = previousSlot;
     slots[static_cast<size_t>(currentSlot)].currentWeaponInSlot = previousWeaponInSlot;
     hasWeaponChanged = false;
   }
+  SlotLook(currentSlot, "high");
+  KitLooks();
+  RefreshButtons();
   if (hasWeaponChanged || hideAllWeapons) SwitchOrWait();
 }
 

@@ -4,6 +4,8 @@
 // optional and every operation skips what is missing.
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,7 +24,10 @@ class UiRect;
 namespace Brantwell::QFX::Scripts {
 
 class Controller;
+class InventoryManager;
 class ProjectSettings;
+class UIManager;
+
 namespace WeaponsHelper {
 enum class CrosshairType : int;
 }
@@ -43,11 +48,12 @@ struct Inventory {
   engine::Ref<engine::Node> MainObject;
   std::array<engine::Ref<engine::Button>, kSlots> WeaponsButtons{};
   std::array<engine::Ref<engine::Text>, kSlots> WeaponAmmoText{};
-  std::array<engine::Ref<engine::Image>, kSlots> WeaponImagePlaceholder{};
+  // Pictures are textures (the weapons' are drawn from their models), so they show in raw images.
+  std::array<engine::Ref<engine::RawImage>, kSlots> WeaponImagePlaceholder{};
   engine::Ref<engine::Button> UpWeaponButton, DownWeaponButton, UpHealthButton, DownHealthButton, UpAmmoButton,
       DownAmmoButton, AmmoButton, HealthButton;
   engine::Ref<engine::Text> WeaponsCount, AmmoKitsCount, CurrentAmmoValue, HealthKitsCount, CurrentHealthValue;
-  engine::Ref<engine::Image> HealthImage, AmmoImage;
+  engine::Ref<engine::RawImage> HealthImage, AmmoImage;
   std::array<engine::Color, kLooks> normButtonsColors{};
   std::array<std::shared_ptr<engine::Sprite>, kLooks> normButtonsSprites{};
 
@@ -64,8 +70,9 @@ struct CharacterUI {
   engine::Ref<engine::Text> infoTooltip;
   // Templates of the hit direction markers; copies of them show each hit.
   std::vector<engine::Ref<engine::Image>> hitMarkers;
-  engine::Ref<engine::Image> WeaponAmmoImagePlaceholder;
-  engine::Ref<engine::Image> PickupImage;
+  // The held weapon's picture, the offered item's picture and the attack mode's icon: textures.
+  engine::Ref<engine::RawImage> WeaponAmmoImagePlaceholder;
+  engine::Ref<engine::RawImage> PickupImage;
   // Full screen; grows opaque as health runs low.
   engine::Ref<engine::RawImage> bloodSplatter;
   engine::Ref<engine::Image> mapPlaceholder, mapMask;
@@ -77,7 +84,7 @@ struct CharacterUI {
   engine::Ref<engine::Image> flashPlaceholder;
   engine::Ref<engine::Image> topCrosshairPart, bottomCrosshairPart, leftCrosshairPart, rightCrosshairPart,
       middleCrosshairPart;
-  engine::Ref<engine::Image> attackImage;
+  engine::Ref<engine::RawImage> attackImage;
   MiniMapType currentMiniMapType = MiniMapType::Circle, lastMiniMapType = MiniMapType::Circle;
   UIHelper::Inventory Inventory;
   int circleRadius = 300;
@@ -92,12 +99,32 @@ struct CharacterUI {
   // The pieces an attack's sight shows: the middle one when it has a sprite, and none, the side
   // two or all four outer ones.
   void ManageCrosshairParts(WeaponsHelper::CrosshairType type);
+  // Redraws part of the inventory screen: "weapon" (the slots), "health" or "ammo" (the kits).
+  void ShowImage(std::string_view type, const InventoryManager& inventoryManager);
+  // The ammunition kit picker with nothing to pick.
+  void NotActiveAmmoKits();
 };
 
 // Eases the rig's crosshair piece positions (entries 1 to 4) toward the held attack's, spread by
 // the multiplier (a multiplier within 0.1 of 1 counts as 1).
 void CalculateCrosshairPartsPositions(const Controller& controller, float crosshairMultiplier,
                                       std::array<engine::Vector2, 5>& positions);
+// Moves a screen point onto the border of the screen (bounds are half extents round the centre),
+// along the line from the centre; a point behind the camera is mirrored first. angle is the
+// point's direction in radians.
+void GetScreenTarget(engine::Vector3& screenPosition, float& angle, const engine::Vector3& screenCentre,
+                     const engine::Vector3& screenBounds);
+// Wires the phone's buttons to the character and its inventory, then shows the ones that apply.
+void SetMobileButtons(Controller& controller);
+// Shows exactly the phone's buttons (and the movement stick) that may be pressed now.
+void ManageUIButtons(Controller& controller, InventoryManager& manager, UIManager* uiManager, bool isMultiplayer);
+// The UI scale factor for a screen of that size.
+float GetScale(int width, int height, engine::Vector2 referenceResolution, float match);
+// A new image node on the UI layer under parent: one of the dark bars beside the scope image.
+void CreateScopeFill(std::string_view name, engine::Node* parent, engine::UiRect*& rect, engine::Image*& image);
+// The frame-rate label's text for a measured rate: capped 3 below the target frame rate; empty
+// (the label hidden) without a target.
+std::string FrameRateText(float currentFrameRate, int targetFrameRate);
 
 // A phone, or mobileDebug on a computer.
 bool IsMobile(const engine::World& world, const ProjectSettings* projectSettings);

@@ -121,6 +121,14 @@ engine::Image* image(World& w, Node* parent, const char* name, const std::shared
   return img;
 }
 
+// A picture holder: weapon pictures and icons are textures, and stay clear until given one.
+engine::RawImage* picture(World& w, Node* parent, const char* name, const ui::Place& place) {
+  engine::RawImage* raw = ui::picture(w, parent, name, nullptr, place);
+  raw->color = Color{1, 1, 1, 0};
+  raw->raycastTarget = false;
+  return raw;
+}
+
 engine::Text* text(World& w, Node* parent, const char* name, const std::string& s, int size, TextAlign align,
                    const ui::Place& place, Color color = colors::text) {
   return ui::label(w, parent, name, s, size, color, align, place);
@@ -157,12 +165,12 @@ void buildHud(World& w, UIManager& m, Node* canvas) {
   Node* weapon = ui::panel(w, main, "Weapon", colors::panel, ui::at(1.0f, 0.0f, -260, 70, 400, 64));
   weapon->get<engine::Image>()->raycastTarget = false;
   // Clear until the inventory gives them the weapon's pictures.
-  hud.WeaponAmmoImagePlaceholder = image(w, weapon, "Weapon Image", nullptr, Color{1, 1, 1, 0}, ui::at(0.0f, 0.5f, 80, 0, 140, 52));
-  hud.attackImage = image(w, weapon, "Attack Image", nullptr, Color{1, 1, 1, 0}, ui::at(0.0f, 0.5f, 190, 0, 44, 44));
+  hud.WeaponAmmoImagePlaceholder = picture(w, weapon, "Weapon Image", ui::at(0.0f, 0.5f, 80, 0, 140, 52));
+  hud.attackImage = picture(w, weapon, "Attack Image", ui::at(0.0f, 0.5f, 190, 0, 44, 44));
   hud.WeaponAmmo = text(w, weapon, "Weapon Ammo", "", 32, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -80, 0, 140, 56));
 
   hud.infoTooltip = text(w, main, "Info Tooltip", "", 28, TextAlign::MiddleCenter, ui::at(0.5f, 0.0f, 0, 230, 900, 50));
-  hud.PickupImage = image(w, main, "Pickup Image", nullptr, Color{1, 1, 1, 0}, ui::at(0.5f, 0.0f, 0, 300, 96, 96));
+  hud.PickupImage = picture(w, main, "Pickup Image", ui::at(0.5f, 0.0f, 0, 300, 96, 96));
   hud.PickupImage->node().setActive(false);
 
   // The crosshair: four bars round a dot with an outline, at the centre of the screen.
@@ -225,7 +233,7 @@ void buildInventory(World& w, UIManager& m, Node* canvas) {
     inv.WeaponsButtons[static_cast<size_t>(i)] = b;
     inv.normButtonsColors[static_cast<size_t>(i)] = b->colors.normalColor;
     inv.WeaponImagePlaceholder[static_cast<size_t>(i)] =
-        image(w, &b->node(), "Image", nullptr, Color{1, 1, 1, 0}, ui::at(0.5f, 0.5f, 0, 20, 300, 120));
+        picture(w, &b->node(), "Image", ui::at(0.5f, 0.5f, 0, 20, 300, 120));
     inv.WeaponAmmoText[static_cast<size_t>(i)] =
         text(w, &b->node(), "Ammo", "", 26, TextAlign::MiddleCenter, ui::at(0.5f, 0.0f, 0, 28, 340, 40));
     ui::label(w, &b->node(), "Number", std::to_string(i + 1), 22, colors::dim, TextAlign::UpperLeft,
@@ -237,12 +245,12 @@ void buildInventory(World& w, UIManager& m, Node* canvas) {
 
   // The kit pickers: health on the left, ammunition on the right.
   auto kit = [&](const char* name, float x, engine::Ref<engine::Button>& use, engine::Ref<engine::Button>& up,
-                 engine::Ref<engine::Button>& down, engine::Ref<engine::Image>& picture, engine::Ref<engine::Text>& count,
+                 engine::Ref<engine::Button>& down, engine::Ref<engine::RawImage>& kitPicture, engine::Ref<engine::Text>& count,
                  engine::Ref<engine::Text>& value, size_t look) {
     engine::Button* b = slotButton(w, screen, name, "", ui::at(0.5f, 0.5f, x, -340, 300, 160));
     use = b;
     inv.normButtonsColors[look] = b->colors.normalColor;
-    picture = image(w, &b->node(), "Image", nullptr, Color{1, 1, 1, 0}, ui::at(0.5f, 0.5f, 0, 10, 110, 110));
+    kitPicture = picture(w, &b->node(), "Image", ui::at(0.5f, 0.5f, 0, 10, 110, 110));
     count = text(w, &b->node(), "Count", "0", 24, TextAlign::UpperRight, ui::at(1.0f, 1.0f, -60, -24, 100, 36));
     value = text(w, &b->node(), "Value", " ", 26, TextAlign::MiddleCenter, ui::at(0.5f, 0.0f, 0, 24, 260, 36));
     up = slotButton(w, screen, (std::string(name) + " Up").c_str(), "▶", ui::at(0.5f, 0.5f, x + 200, -340, 70, 70));
