@@ -47,7 +47,9 @@ class Crosshair : public testing_support::ShooterTest {
       hud.rightCrosshairPart = piece("Right");
       hud.middleCrosshairPart = piece("Middle");
       hud.middleCrosshairPart->node().add<engine::Outline>();
-      hud.PickupImage = piece("Pickup");
+      Node* pickup = world.createNode("Pickup", cross);
+      engine::uiRectOf(*pickup);
+      hud.PickupImage = pickup->add<engine::RawImage>();
       hud.aimPlaceholder = piece("Aim Placeholder");
       hud.aimPlaceholder->node().setActive(false);
 
