@@ -8,6 +8,7 @@
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "inventory/InventoryManager.h"
 #include "ui/UIManager.h"
 
 namespace Brantwell::QFX::Scripts {
@@ -106,8 +107,11 @@ void Controller::ReadMovementInput() {
   if (!projectSettings) return;
   const ProjectSettings& s = *projectSettings;
   if (phoneControls(world(), s)) {
-    // The movement stick of the UI manager drives the character on phones.
-    if (UIManager)
+    // The movement stick of the UI manager drives the character on phones; it stays hidden
+    // (and still) under the inventory screen, as the phone's buttons do.
+    const bool screenOpen = inventoryManager && inventoryManager->inventoryIsOpened;
+    if (screenOpen) MobileMoveStickDirection = {};
+    else if (UIManager)
       InputHelper::CheckMobileJoystick(UIManager->MoveStick(), touchId, MobileTouchjPointA, MobileTouchjPointB,
                                        MobileMoveStickDirection, *this);
     directionVector = {MobileMoveStickDirection.x, 0, MobileMoveStickDirection.y};

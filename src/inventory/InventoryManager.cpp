@@ -599,6 +599,46 @@ void InventoryManager::SpawnShell() {
   shell->add<ShellControll>()->ShellPoint = a.ShellPoint.get();
 }
 
+void InventoryManager::LaunchGrenade() {
+  if (WeaponController && WeaponController->hasAttack() && WeaponController->current().AttackType == TypeOfAttack::Grenade)
+    WeaponController->LaunchGrenade();
+}
+
+void InventoryManager::TakeGrenade(bool fullBody) {
+  if (!WeaponController || !WeaponController->hasAttack()) return;
+  const auto& a = WeaponController->current();
+  const auto& clips = fullBody ? a.tpAttacks : a.fpAttacks;
+  const engine::ClipRef clip = clips.empty() ? engine::ClipRef() : clips[0];
+  const float wait = WeaponController->ClipLengthOrWarn(clip, "grenade throw clip");
+  stopRoutine(grenadeRoutine_);
+  grenadeRoutine_ = startRoutine(TakeGrenadeLater(wait));
+}
+
+engine::Routine InventoryManager::TakeGrenadeLater(float wait) {
+  co_await engine::WaitSeconds{wait};
+  grenadeRoutine_ = 0;
+  TakeNewGreande();
+}
+
+void InventoryManager::TakeNewGreande() {
+  auto* an = anim();
+  setBool(an, "Pause", false);
+  setBool(an, "LaunchGrenade", false);
+  if (!Controller || Controller->isRemoteCharacter) return;
+  if (currentSlot < 0 || currentSlot >= kSlotCount) return;
+  const auto& slot = slots[static_cast<size_t>(currentSlot)];
+  const int i = slot.currentWeaponInSlot;
+  Node* entry = i >= 0 && i < static_cast<int>(slot.weaponSlotInGame.size())
+                    ? slot.weaponSlotInGame[static_cast<size_t>(i)].weapon.get()
+                    : nullptr;
+  auto* grenade = entry ? entry->get<Scripts::WeaponController>() : nullptr;
+  if (grenade && grenade->hasAttack() && grenade->current().AttackType == TypeOfAttack::Grenade &&
+      grenade->current().curAmmo > 0)
+    ActivateWeapon(currentSlot, true);
+  else
+    WeaponUp();
+}
+
 void InventoryManager::PlayAttackSound() {
   if (WeaponController && !handsOnly()) {
     if (!WeaponController->hasAttack() || !WeaponController->current().AttackAudio) return;
@@ -703,6 +743,8 @@ BR_DESCRIBE(InventoryManager) {
   d.method("ChangeParent", &I::ChangeParent);
   d.method("SpawnShell", &I::SpawnShell);
   d.method("PlayAttackSound", &I::PlayAttackSound);
+  d.method("LaunchGrenade", &I::LaunchGrenade);
+  d.method("TakeNewGreande", &I::TakeNewGreande);
   d.method("UIAttack", &I::UIAttack);
   d.method("UIEndAttack", &I::UIEndAttack);
   d.method("UIAim", &I::UIAim);

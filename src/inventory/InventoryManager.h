@@ -142,6 +142,11 @@ class InventoryManager : public engine::Component {
   void ChangeParent(const std::string& side);
   void SpawnShell();
   void PlayAttackSound();
+  // The throw clip lets the held grenade go now.
+  void LaunchGrenade();
+  // After a throw of that clip's length: the next grenade into the hand, or the next weapon.
+  void TakeGrenade(bool fullBody);
+  void TakeNewGreande();
 
   // The flash grenade's white-out fading, every frame.
   void FlashEffect();
@@ -163,6 +168,7 @@ class InventoryManager : public engine::Component {
   engine::Routine TakeWeaponFlag();
   engine::Routine DropLock(engine::Ref<engine::Node> dropped);
   engine::Routine PlaceInHand();
+  engine::Routine TakeGrenadeLater(float wait);
   void InstantiateWeapon(engine::Node& weapon, int index);
   void SwitchOrWait();
   // The throw path of a held grenade or launcher, shown while aiming (or from above).
@@ -186,7 +192,7 @@ class InventoryManager : public engine::Component {
 
   bool editorWeaponsAdded_ = false;
   long long lastIKFrame_ = -1;
-  engine::RoutineId placeRoutine_ = 0, dropRoutine_ = 0;
+  engine::RoutineId placeRoutine_ = 0, dropRoutine_ = 0, grenadeRoutine_ = 0;
   bool warnedNoScreen_ = false;
   engine::RoutineId takeRoutine_ = 0, shootingRoutine_ = 0, layerRoutine_ = 0, switchRoutine_ = 0;
 };

@@ -148,10 +148,9 @@ void FlyingProjectile::FlyGrenade(float dt) {
       if (ExplodeWhenTouchGround) Explosion();
       return;
     }
+    // It drops from where it touched, so it lies where the drawn path ended.
     body->isKinematic = false;
     body->useGravity = true;
-    // It carries on with the speed it had, so it bounces and rolls from where it touched.
-    body->setVelocity(m_CurrentVelocity);
     return;
   }
   Vector3 position = transform().position();

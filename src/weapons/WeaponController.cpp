@@ -418,6 +418,7 @@ BR_DESCRIBE(WeaponController) {
   d.method("MeleeAttackOff", &W::MeleeAttackOff);
   d.method("FireAttackOff", &W::FireAttackOff);
   d.method("SetIK", &W::SetIK);
+  d.method("LaunchGrenade", &W::LaunchGrenade);
 }
 
 }  // namespace Brantwell::QFX::Scripts

@@ -437,15 +437,14 @@ void WeaponController::ThrowGrenade(bool fullBody) {
   const float wait = ClipLengthOrWarn(clip, "grenade throw clip");
   stopRoutine(flyRoutine_);
   flyRoutine_ = startRoutine(FlyGrenade(wait));
-  // (Taking the next grenade after the throw is the inventory's, with the bare-hands work.)
+  // The hand takes the next grenade when the throw is over.
+  if (WeaponManager) WeaponManager->TakeGrenade(fullBody);
 }
 
 engine::Routine WeaponController::FlyGrenade(float wait) {
   co_await engine::WaitSeconds{wait};
   flyRoutine_ = 0;
-  // The throw itself belongs to the projectiles; it is called by name, so a build without them
-  // just keeps the grenade in hand.
-  callMethod("LaunchGrenade");
+  LaunchGrenade();
 }
 
 // ---- changing attack and fire mode ----

@@ -43,6 +43,7 @@ TEST_F(DefaultBindingTest, IsThePlayableDesktopLayout) {
   for (const Slot& sl : slots) EXPECT_EQ(s->KeyboardButton(sl.slot).Name(), sl.key) << "keyboard slot " << sl.slot;
   EXPECT_TRUE(s->holdSprintButton);
   EXPECT_FALSE(s->holdCrouchButton);
+  EXPECT_TRUE(s->holdInventoryButton) << "the inventory shows while its key or button holds it open";
   for (int a = 0; a < ProjectSettings::kActions; ++a) EXPECT_TRUE(s->ActionEnabled(a)) << a;
 
   // No key does two things: every slot the game reads has its own key.

@@ -4,6 +4,8 @@
 #include "content/actors/Humanoid.h"
 #include "content/actors/Ragdoll.h"
 #include "content/sounds/Sounds.h"
+#include "content/weapons/Effects.h"
+#include "content/weapons/WeaponPictures.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Layers.h"
@@ -44,6 +46,9 @@ Controller* buildPlayer(engine::World& w, const Vector3& position, float yaw) {
   // Also set when the character wakes; set now so the scene can hand it on before that.
   c->inventoryManager = inventory;
   c->characterAnimatorController = characterGraph();
+  // Bare hands on the HUD, and the dotted throw path of grenades.
+  inventory->FistIcon = fistIcon(w);
+  inventory->trailMaterial = trajectoryLineMaterial();
 
   Node* feet = w.createNode("Feet", player);
   auto* feetAudio = feet->add<engine::AudioSource>();

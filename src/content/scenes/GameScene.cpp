@@ -7,8 +7,6 @@
 #include "content/scenes/SceneIndex.h"
 #include "content/scenes/SceneUi.h"
 #include "content/scenes/ShopCatalogue.h"
-#include "content/scenes/WeaponHud.h"
-#include "content/weapons/WeaponPictures.h"
 #include "content/weapons/WeaponTemplates.h"
 #include "engine/core/World.h"
 #include "engine/ui/Slider.h"
@@ -103,15 +101,6 @@ void buildGame(World& w) {
       ui::label(w, time, "Value", "0", 28, colors::text, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -70, 0, 120, 44));
   ui::button(w, hud, "PauseButton", "暂停", colors::neutral, ui::at(1.0f, 1.0f, -100, -50, 150, 60), managerObject,
              "NewGameManager", "Pause_btn");
-
-  // The held weapon: its picture and ammunition, bottom right.
-  Node* weaponPanel = ui::panel(w, hud, "Weapon", colors::panel, ui::at(1.0f, 0.0f, -170, 70, 300, 100));
-  auto* readout = hud->add<WeaponHud>();
-  readout->inventory = stage.inventory;
-  readout->picture = ui::picture(w, weaponPanel, "Picture", nullptr, ui::at(0.0f, 0.5f, 85, 0, 150, 75));
-  readout->ammo = ui::label(w, weaponPanel, "Ammo", " ", 30, colors::text, TextAlign::MiddleRight,
-                            ui::at(1.0f, 0.5f, -70, 0, 120, 50));
-  readout->fist = fistIcon(w);
 
   // The boss's health, shown from its first hit on.
   Node* health = ui::panel(w, hud, "HealthPanel", colors::panel, ui::at(0.5f, 1.0f, 0, -118, 560, 52));

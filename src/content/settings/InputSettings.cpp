@@ -68,10 +68,12 @@ std::shared_ptr<ProjectSettings> makeInputSettings() {
   st[ProjectSettings::kStickInventory] = S::RightStick;
   st[ProjectSettings::kStickMenu] = S::LeftStick;
 
-  // Sprint while Shift is held; C toggles crouching; aim while the right button is held.
+  // Sprint while Shift is held; C toggles crouching; aim while the right button is held; the
+  // inventory shows while Tab is held, and on a phone its button stops the level until pressed
+  // again.
   s->holdSprintButton = true;
   s->holdCrouchButton = false;
-  s->holdInventoryButton = false;
+  s->holdInventoryButton = true;
   s->aimButtonInteraction = ProjectSettings::AimButtonInteraction::Hold;
   s->runWithJoystick = false;
   s->runJoystickRange = 0.7f;

@@ -167,7 +167,7 @@ void buildHud(World& w, UIManager& m, Node* canvas) {
   // Clear until the inventory gives them the weapon's pictures.
   hud.WeaponAmmoImagePlaceholder = picture(w, weapon, "Weapon Image", ui::at(0.0f, 0.5f, 80, 0, 140, 52));
   hud.attackImage = picture(w, weapon, "Attack Image", ui::at(0.0f, 0.5f, 190, 0, 44, 44));
-  hud.WeaponAmmo = text(w, weapon, "Weapon Ammo", "", 32, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -80, 0, 140, 56));
+  hud.WeaponAmmo = text(w, weapon, "Weapon Ammo", "", 32, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -100, 0, 170, 56));
 
   hud.infoTooltip = text(w, main, "Info Tooltip", "", 28, TextAlign::MiddleCenter, ui::at(0.5f, 0.0f, 0, 230, 900, 50));
   hud.PickupImage = picture(w, main, "Pickup Image", ui::at(0.5f, 0.0f, 0, 300, 96, 96));
@@ -277,23 +277,25 @@ void buildMobile(World& w, UIManager& m, Node* canvas) {
     const char* label;
     float x, y, size;
   };
+  // Laid out for the thumbs round the attack button, clear of the level's own pause button at
+  // the top right and of the HUD's weapon panel along the bottom.
   const Slot slots[] = {
-      {UIManager::kAim, "Aim Button", "瞄准", -330, 330, 130},
-      {UIManager::kReload, "Reload Button", "换弹", -120, 560, 110},
-      {UIManager::kChangeCamera, "Camera Button", "视角", -120, 980, 100},
-      {UIManager::kChangeAttackType, "Attack Type Button", "模式", -260, 560, 110},
-      {UIManager::kDropWeapon, "Drop Button", "丢弃", -400, 560, 110},
-      {UIManager::kAttack, "Attack Button", "射击", -170, 330, 190},
-      {UIManager::kSprint, "Sprint Button", "冲刺", -540, 140, 120},
-      {UIManager::kCrouch, "Crouch Button", "蹲下", -390, 110, 120},
-      {UIManager::kJump, "Jump Button", "跳跃", -140, 120, 150},
-      {UIManager::kInventory, "Inventory Button", "背包", -260, 980, 100},
-      {UIManager::kPickUp, "Pick Up Button", "拾取", -540, 330, 120},
-      {UIManager::kSwitchCharacter, "Switch Character Button", "角色", -400, 980, 100},
-      {UIManager::kWeaponDown, "Weapon Down Button", "上一把", -540, 760, 100},
-      {UIManager::kWeaponUp, "Weapon Up Button", "下一把", -400, 760, 100},
-      {UIManager::kVehicle, "Vehicle Button", "载具", -540, 560, 110},
-      {UIManager::kChangeMovementType, "Movement Type Button", "移动", -540, 980, 100},
+      {UIManager::kAttack, "Attack Button", "射击", -200, 300, 200},
+      {UIManager::kJump, "Jump Button", "跳跃", -430, 200, 130},
+      {UIManager::kAim, "Aim Button", "瞄准", -430, 400, 130},
+      {UIManager::kCrouch, "Crouch Button", "蹲下", -620, 170, 110},
+      {UIManager::kSprint, "Sprint Button", "冲刺", -620, 340, 110},
+      {UIManager::kPickUp, "Pick Up Button", "拾取", -620, 520, 110},
+      {UIManager::kReload, "Reload Button", "换弹", -200, 520, 110},
+      {UIManager::kChangeAttackType, "Attack Type Button", "模式", -340, 600, 100},
+      {UIManager::kDropWeapon, "Drop Button", "丢弃", -480, 600, 100},
+      {UIManager::kVehicle, "Vehicle Button", "载具", -760, 600, 100},
+      {UIManager::kWeaponDown, "Weapon Down Button", "上一把", -620, 740, 100},
+      {UIManager::kWeaponUp, "Weapon Up Button", "下一把", -480, 740, 100},
+      {UIManager::kChangeCamera, "Camera Button", "视角", -200, 880, 100},
+      {UIManager::kInventory, "Inventory Button", "背包", -340, 880, 100},
+      {UIManager::kChangeMovementType, "Movement Type Button", "移动", -480, 880, 100},
+      {UIManager::kSwitchCharacter, "Switch Character Button", "角色", -620, 880, 100},
   };
   for (const Slot& s : slots) {
     engine::Button* b = ui::button(w, root, s.name, s.label, Color{0.1f, 0.12f, 0.16f, 0.55f},
@@ -322,6 +324,10 @@ Node* buildTemplate(World& w) {
   Node* root = w.createTemplate("UI Manager");
   World::BuildScope scope(w);
   auto* m = root->add<UIManager>();
+  // The movement stick waits where the thumb expects it, and follows a thumb that lands
+  // elsewhere in the lower left; its knob travels 150 reference pixels, half the ring.
+  m->moveStickAlwaysVisible = true;
+  m->moveStickRange = 150;
 
   Node* canvasNode = w.createNode("Canvas", root);
   engine::uiRectOf(*canvasNode);
