@@ -323,10 +323,9 @@ TEST_F(ProjectileTest, OneBlastSetsOffAnotherProjectileInReachAtOnce) {
   engine::Ref<Node> keepSecond = &second->node(), keepFar = &far->node();
   frames(2);
   first->Explosion();
-  frames(1);  // the first blast looks around
-  EXPECT_TRUE(second->exploded());
-  frames(2);
+  frames(1);  // the first blast looks round: the second grenade goes off in that frame
   EXPECT_FALSE(keepSecond);
+  frames(2);
   EXPECT_TRUE(keepFar);
   EXPECT_EQ(blasts(), 2);
 }
