@@ -333,10 +333,18 @@ void CameraController::GetMouseAxis() {
   const bool topDown = c.TypeOfCamera == CameraType::TopDown;
 
   if (OnPhoneOrMobileDebug()) {
+    Scripts::UIManager* ui = c.UIManager.get();
     if (topDown && p.lockCamera) {
-      // (The locked view aims with the HUD's camera stick, which comes with the UI manager.)
+      // The locked view aims with the HUD's camera stick, on the right half.
+      if (ui) {
+        bool pushed = false;
+        InputHelper::CheckMobileJoystick(ui->CameraStick(), touchId, MobileTouchjPointA, MobileTouchjPointB,
+                                         mobileCameraStickDirection, pushed, c);
+      }
+      GamePadAxis = mobileCameraStickDirection;
     } else {
-      InputHelper::CheckTouchCamera(touchId, touchLook_, c);
+      const InputHelper::MobileStick stick = ui ? ui->CameraStick() : InputHelper::MobileStick{};
+      InputHelper::CheckTouchCamera(touchId, touchLook_, c, ui ? &stick : nullptr);
       TPmouseDelta = {touchLook_.x * 2 * currentSensitivityX, touchLook_.y * 2 * currentSensitivityY};
     }
   } else {
@@ -353,7 +361,10 @@ void CameraController::GetMouseAxis() {
       mouseX += (invertX ? -d.x : d.x) * currentSensitivityX / 20;
       if (!topDown) mouseY -= (invertY ? -d.y : d.y) * currentSensitivityY / 20;
     }
-    // (The HUD's camera stick is hidden here, with the UI manager.)
+    if (Scripts::UIManager* ui = c.UIManager.get()) {
+      for (engine::Node* part : {ui->cameraStick.get(), ui->cameraStickOutline.get()})
+        if (part && part->activeSelf()) part->setActive(false);
+    }
   }
   mouseX += TPmouseDelta.x;
   if (!topDown) mouseY -= TPmouseDelta.y;

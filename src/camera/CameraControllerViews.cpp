@@ -5,6 +5,7 @@
 #include <span>
 
 #include "camera/CameraController.h"
+#include "ui/UIManager.h"
 #include "character/Controller.h"
 #include "character/InputHelper.h"
 #include "character/ProjectSettings.h"
@@ -307,7 +308,9 @@ void CameraController::TDCameraUpdate(float dt) {
 
 Vector2 CameraController::FPLookStep() {
   if (OnPhoneOrMobileDebug()) {
-    InputHelper::CheckTouchCamera(touchId, touchLook_, *Controller);
+    Scripts::UIManager* ui = Controller->UIManager.get();
+    const InputHelper::MobileStick stick = ui ? ui->CameraStick() : InputHelper::MobileStick{};
+    InputHelper::CheckTouchCamera(touchId, touchLook_, *Controller, ui ? &stick : nullptr);
     return touchLook_ * 5;
   }
   Vector2 stick;

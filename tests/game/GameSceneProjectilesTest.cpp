@@ -11,7 +11,9 @@
 #include "character/Controller.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
+#include "camera/CameraController.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
 #include "game/DamageTrain.h"
 #include "game/DogEnemy.h"
 #include "game/EnemyPool.h"
@@ -207,6 +209,31 @@ TEST_F(GameSceneProjectiles, TheLevelsPanelsKeepThePhonesButtonsFromActing) {
   frames(10);
   EXPECT_FALSE(inventory->pressedUIInventoryButton) << "under the pause panel";
   EXPECT_FALSE(inventory->inventoryIsOpened);
+}
+
+TEST_F(GameSceneProjectiles, TheLockedTopDownViewAimsWithTheCameraStickOnThePhone) {
+  load(0, {}, true);
+  auto* c = inventory->Controller.get();
+  c->CameraParameters.lockCamera = true;
+  c->ChangeCameraType(2);
+  frames(120);
+  ASSERT_EQ(c->TypeOfCamera, Brantwell::QFX::Scripts::CharacterHelper::CameraType::TopDown);
+  auto* rig = c->CameraController.get();
+  ASSERT_NE(rig, nullptr);
+  Node* knob = mobileButton("Camera Stick");
+  // A thumb lands on the right half, low down, away from the buttons, and pushes right.
+  const engine::Vector2 screen = world.service<engine::UiSystem>().screenSize();
+  const engine::Vector2 from{screen.x * 0.55f, screen.y * 0.2f};
+  world.input().feedTouch(8, engine::TouchPhase::Began, from);
+  frames(1);
+  world.input().feedTouch(8, engine::TouchPhase::Moved, from + engine::Vector2{60, 0});
+  frames(2);
+  EXPECT_GT(rig->mobileCameraStickDirection.x, 0.3f);
+  EXPECT_NEAR(rig->GamePadAxis.x, rig->mobileCameraStickDirection.x, 1e-5f);
+  EXPECT_TRUE(knob->activeInHierarchy());
+  world.input().feedTouch(8, engine::TouchPhase::Ended, from + engine::Vector2{60, 0});
+  frames(2);
+  EXPECT_EQ(rig->mobileCameraStickDirection, engine::Vector2::zero());
 }
 
 TEST_F(GameSceneProjectiles, TheFirstLevelIsWonWithThePhonesControlsAlone) {
