@@ -331,6 +331,10 @@ void CameraController::GetMouseAxis() {
   const ProjectSettings* settings = c.projectSettings.get();
   const bool invertX = settings && settings->invertAxes[2], invertY = settings && settings->invertAxes[3];
   const bool topDown = c.TypeOfCamera == CameraType::TopDown;
+  // While the level is stopped (its start, pause, win and loss panels, the inventory screen) the
+  // pointer and sticks are for the panels: the devices are still read, so nothing jumps when
+  // play resumes, but the view does not turn.
+  const bool stopped = world().time().timeScale == 0;
 
   if (OnPhoneOrMobileDebug()) {
     Scripts::UIManager* ui = c.UIManager.get();
@@ -341,15 +345,18 @@ void CameraController::GetMouseAxis() {
         InputHelper::CheckMobileJoystick(ui->CameraStick(), touchId, MobileTouchjPointA, MobileTouchjPointB,
                                          mobileCameraStickDirection, pushed, c);
       }
-      GamePadAxis = mobileCameraStickDirection;
+      GamePadAxis = stopped ? Vector2::zero() : mobileCameraStickDirection;
     } else {
       const InputHelper::MobileStick stick = ui ? ui->CameraStick() : InputHelper::MobileStick{};
       InputHelper::CheckTouchCamera(touchId, touchLook_, c, ui ? &stick : nullptr);
-      TPmouseDelta = {touchLook_.x * 2 * currentSensitivityX, touchLook_.y * 2 * currentSensitivityY};
+      TPmouseDelta = stopped ? Vector2::zero()
+                             : Vector2{touchLook_.x * 2 * currentSensitivityX, touchLook_.y * 2 * currentSensitivityY};
     }
   } else {
     Vector2 stick;
-    if (GamepadLookDeflected(stick)) {
+    if (stopped) {
+      // Neither the mouse nor the stick turns the view.
+    } else if (GamepadLookDeflected(stick)) {
       GamePadAxis = {stick.x * currentSensitivityX, stick.y * currentSensitivityY};
       if (invertX) GamePadAxis.x = -GamePadAxis.x;
       if (invertY) GamePadAxis.y = -GamePadAxis.y;

@@ -341,6 +341,8 @@ void CameraController::FPCameraUpdate(float dt) {
   if (!(c.isPause || cameraPause || !c.ActiveCharacter)) {
     const ProjectSettings* settings = c.projectSettings.get();
     Vector2 step = FPLookStep();
+    // A stopped level's pointer is for its panels (see GetMouseAxis).
+    if (world().time().timeScale == 0) step = Vector2::zero();
     step = {step.x * currentSensitivityX / 10 * p.fpXSmooth, step.y * currentSensitivityY / 10 * p.fpYSmooth};
     if (settings && settings->invertAxes[2]) step.x = -step.x;
     if (settings && settings->invertAxes[3]) step.y = -step.y;

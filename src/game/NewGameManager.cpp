@@ -6,6 +6,7 @@
 #include "engine/render/PostProcessVolume.h"
 #include "game/ADController.h"
 #include "game/SavaDataMgr.h"
+#include "weapons/WeaponInput.h"
 
 BR_DESCRIBE(NewGameManager) {
   d.field("Boss", &NewGameManager::Boss);
@@ -88,6 +89,26 @@ void NewGameManager::onFirstFrame() {
 void NewGameManager::onFrame() {
   SetText(Jifen_text, std::to_string(static_cast<int>(SavaDataMgr::Instance().Coin)));
   SetText(Time_text, std::to_string(LevelTime()));
+  PauseKey();
+}
+
+// In a window the cursor is captured while the character plays, so the HUD's pause button cannot
+// be clicked then: the "Input" asset's pause key does what that button does, and closes the panel
+// again. It does nothing under the start, win and loss panels, nor while something else stopped
+// the game (the inventory screen).
+void NewGameManager::PauseKey() {
+  namespace S = Brantwell::QFX::Scripts;
+  using PS = S::ProjectSettings;
+  if (!input_) input_ = world().resources().load<PS>("Input");
+  if (!input_ || !input_->ActionEnabled(PS::kActionPause)) return;
+  if (!S::WeaponInput::keyPressed(*input_, PS::kKeyPause) && !S::WeaponInput::padPressed(*input_, PS::kPadPause, nullptr))
+    return;
+  if (PausePanel && PausePanel->activeSelf()) {
+    Resume_btn();
+    return;
+  }
+  const bool panelUp = (StartGame && StartGame->activeSelf()) || (Mask && Mask->activeSelf());
+  if (!panelUp && world().time().timeScale > 0) Pause_btn();
 }
 
 void NewGameManager::LevelInit(int Cur_level) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "character/ProjectSettings.h"
 #include "engine/core/World.h"
 #include "engine/ui/Widgets.h"
 #include "game/BossMgr.h"
@@ -79,6 +82,9 @@ class NewGameManager : public engine::Component {
   void ChangBossStateInit(int health, float speed);
   void ChangBossCreateEnemy(bool CreateFly, bool CreateRun);
   void WeaponInit();
+  // The pause key (Escape, the gamepad's Start) opens and closes the pause panel.
+  void PauseKey();
+  std::shared_ptr<Brantwell::QFX::Scripts::ProjectSettings> input_;
 
  public:
   // Elapsed level time in seconds; public only so the console can read and set it.

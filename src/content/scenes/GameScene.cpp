@@ -9,6 +9,7 @@
 #include "content/scenes/ShopCatalogue.h"
 #include "content/weapons/WeaponTemplates.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Slider.h"
 #include "game/BossMgr.h"
 #include "game/NewGameManager.h"
@@ -48,10 +49,19 @@ void exits(World& w, Node* card, Node* manager, float top, bool withResume) {
   }
   ui::button(w, card, "RestartButton", "重新开始", colors::primary, ui::at(0.5f, 1.0f, 0, y, 360, 64), manager,
              "NewGameManager", "Restart");
-  ui::button(w, card, "ShopButton", withResume ? "武器商店" : "继续", colors::confirm, ui::at(0.5f, 1.0f, 0, y - 80, 360, 64),
-             manager, "NewGameManager", "jixu");
+  // It opens the shop on every panel, and says so: after a loss "继续" read as "try again".
+  ui::button(w, card, "ShopButton", "武器商店", colors::confirm, ui::at(0.5f, 1.0f, 0, y - 80, 360, 64), manager,
+             "NewGameManager", "jixu");
   ui::button(w, card, "MenuButton", "主菜单", colors::neutral, ui::at(0.5f, 1.0f, 0, y - 160, 360, 64), manager,
              "NewGameManager", "Main_BTN");
+}
+
+// The controls the player has here, for the start panel: the phone's on-screen ones, a gamepad
+// when one is plugged in, else keys and mouse.
+std::string controlsHint(World& w) {
+  if (w.platform() == engine::Platform::Phone) return "左下摇杆移动，右半屏拖动转向，按住开火键射击";
+  if (w.input().padConnected()) return "右摇杆转向  RT 开火  LT 瞄准  X 换弹  LB/RB 换武器  Start 暂停";
+  return "鼠标转向  左键开火  右键瞄准  R 换弹  Q/E 换武器  V 换视角  Esc 暂停";
 }
 
 std::string levelTitle() {
@@ -151,10 +161,12 @@ void buildGame(World& w) {
 
   // The start panel: the game waits behind it.
   Node* start = ui::panel(w, c, "StartGame", colors::shade, ui::fill());
-  Node* startCard = ui::panel(w, start, "Card", colors::panel, ui::at(0.5f, 0.5f, 0, 0, 700, 420));
+  Node* startCard = ui::panel(w, start, "Card", colors::panel, ui::at(0.5f, 0.5f, 0, 0, 760, 460));
   ui::label(w, startCard, "Title", levelTitle(), 52, colors::title, TextAlign::MiddleCenter, ui::at(0.5f, 1.0f, 0, -64, 600, 80));
-  ui::label(w, startCard, "Body", "首领正从身后追来！\n瞄准它的身体开火，守住阵地。\n越快获胜，奖励越多。", 26, colors::text,
-            TextAlign::MiddleCenter, ui::at(0.5f, 0.5f, 0, 10, 600, 150));
+  ui::label(w, startCard, "Body", "首领追上来了！\n瞄准它的身体开火，守住阵地。\n越快获胜，奖励越多。", 26, colors::text,
+            TextAlign::MiddleCenter, ui::at(0.5f, 0.5f, 0, 30, 680, 130));
+  ui::label(w, startCard, "Controls", controlsHint(w), 20, colors::dim, TextAlign::MiddleCenter,
+            ui::at(0.5f, 0.5f, 0, -62, 720, 36));
   ui::button(w, startCard, "StartButton", "开始", colors::confirm, ui::at(0.5f, 0.0f, 0, 64, 300, 72), managerObject,
              "NewGameManager", "CloseStart");
   manager->StartGame = start;
