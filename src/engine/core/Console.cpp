@@ -1,6 +1,7 @@
 #include "engine/core/Console.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 
 #include "engine/core/Deliver.h"
@@ -59,7 +60,7 @@ void Console::addCommand(std::string name, std::string usage, Handler handler, b
 
 bool Console::replayed(std::string_view name) {
   // Frames come from the recording itself; the rest only look or leave.
-  for (std::string_view skip : {"frames", "wait", "quit", "help", "echo"})
+  for (std::string_view skip : {"frames", "wait", "quit", "help", "echo", "stats"})
     if (name == skip) return false;
   auto it = commands().find(name);
   return it == commands().end() || it->second.replayed;
@@ -271,7 +272,7 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
     return true;
   }
   if (cmd == "help") {
-    print("scene frames wait click call get set tree active prefs key mouse touch pad platform timescale log echo quit");
+    print("scene frames wait click call get set tree active prefs key mouse touch pad platform timescale log echo stats quit");
     for (auto& [name, c] : commands()) print(name + " " + c.usage);
     return true;
   }
@@ -508,6 +509,22 @@ bool Console::dispatch(const std::vector<std::string>& a, std::string_view, std:
       return false;
     }
     world_.setPlatform(p);
+    return true;
+  }
+  if (cmd == "stats") {
+    // Resident memory from the kernel's own count, in pages.
+    long long rssKb = -1;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      long long size = 0, resident = 0;
+      if (std::fscanf(f, "%lld %lld", &size, &resident) == 2) rssKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+      std::fclose(f);
+    }
+    const World::Counts c = world_.counts();
+    char line[256];
+    std::snprintf(line, sizeof line, "stats: frame %lld time %.1f rss %lld KB nodes %zu components %zu routines %zu delayed %zu hooks %zu",
+                  world_.time().frameCount, world_.time().time, rssKb, c.nodes, c.components, c.routines, c.delayedCalls,
+                  c.hooks);
+    print(line);
     return true;
   }
   if (cmd == "timescale") {

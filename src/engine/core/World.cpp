@@ -705,6 +705,16 @@ void World::runHooks(Phase p) {
 }
 
 // ---- the frame ----
+World::Counts World::counts() const {
+  Counts c;
+  c.nodes = nodes_.size();
+  for (const Component* comp : components_) c.components += comp != nullptr;
+  c.routines = routines_.size();
+  c.delayedCalls = invokes_.size();
+  for (const auto& h : hooks_) c.hooks += h && !h->removed;
+  return c;
+}
+
 void World::frame(float dt) {
   if (frameTap_) frameTap_(dt);
   scenes_.update();

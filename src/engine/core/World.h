@@ -149,6 +149,12 @@ class World {
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
   }
 
+  // What the world holds now: a soak watches these for leaks.
+  struct Counts {
+    size_t nodes = 0, components = 0, routines = 0, delayedCalls = 0, hooks = 0;
+  };
+  Counts counts() const;
+
   // ---- application ----
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }

@@ -14,6 +14,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/GunSelect.h"
 #include "game/NewGameManager.h"
+#include "inventory/InventoryManager.h"
 
 using Brantwell::QFX::Scripts::CameraController;
 using Brantwell::QFX::Scripts::Controller;
@@ -103,6 +104,9 @@ void AutoPlayer::stop() {
 
 void AutoPlayer::onSceneUnloaded() {
   if (hands_) hands_->release();
+  manager_ = nullptr;
+  body_ = nullptr;
+  managerLooked_ = false;
   inLevel_ = levelEnded_ = prepared_ = false;
   fight_ = Fight{};
 }
@@ -113,8 +117,8 @@ void AutoPlayer::step() {
   BotIntent intent;
   BotView view;
   view.screen = world_.service<engine::UiSystem>().screenSize();
-  if (world_.findObjectOfType<NewGameManager>())
-    levelFrame(intent, view);
+  if (NewGameManager* gm = levelManager())
+    levelFrame(*gm, intent, view);
   else
     menus(intent);
   hands_->apply(intent, view);
@@ -200,9 +204,18 @@ void AutoPlayer::menus(BotIntent& intent) {
   // The splash and the loading screen move on by themselves.
 }
 
-void AutoPlayer::levelFrame(BotIntent& intent, BotView& view) {
-  NewGameManager* gm = world_.findObjectOfType<NewGameManager>();
-  Controller* c = world_.findObjectOfType<Controller>();
+NewGameManager* AutoPlayer::levelManager() {
+  // Looked for on the first frames of each scene; scenes do not grow a level manager later.
+  if (!manager_ && !managerLooked_) {
+    manager_ = world_.findObjectOfType<NewGameManager>();
+    managerLooked_ = world_.time().frameCount > 2;
+  }
+  return manager_.get();
+}
+
+void AutoPlayer::levelFrame(NewGameManager& level, BotIntent& intent, BotView& view) {
+  NewGameManager* gm = &level;
+  Controller* c = gm->inventoryManager ? gm->inventoryManager->Controller.get() : nullptr;
   if (!prepared_) {
     // What the level is and what the purse holds before anything is paid.
     prepared_ = true;
@@ -224,8 +237,8 @@ void AutoPlayer::levelFrame(BotIntent& intent, BotView& view) {
     if (inLevel_ && !levelEnded_) endLevel(won);
     if (world_.quitRequested()) return;
     endWait_ += world_.time().unscaledDelta;
-    // On to the shop, where the coins just won may buy something better.
-    if (endWait_ >= kEndPause) panelButton(won ? gm->WinPanel : gm->LosePanel, "ShopButton");
+    // On to the shop, where the coins just won may buy something better (or the same again).
+    if (endWait_ >= kEndPause) panelButton(won ? gm->WinPanel : gm->LosePanel, repeatLevel ? "RestartButton" : "ShopButton");
     return;
   }
   if (gm->PausePanel && gm->PausePanel->activeInHierarchy()) {
@@ -250,7 +263,8 @@ void AutoPlayer::levelFrame(BotIntent& intent, BotView& view) {
 
 void AutoPlayer::endLevel(bool won) {
   levelEnded_ = true;
-  Controller* c = world_.findObjectOfType<Controller>();
+  NewGameManager* gm = manager_.get();
+  Controller* c = gm && gm->inventoryManager ? gm->inventoryManager->Controller.get() : nullptr;
   LevelResult r;
   r.level = level_;
   r.won = won;

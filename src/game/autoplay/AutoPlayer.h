@@ -23,6 +23,8 @@ class Controller;
 class WeaponController;
 }  // namespace Brantwell::QFX::Scripts
 
+class NewGameManager;
+
 class AutoPlayer : public engine::WorldService {
  public:
   struct LevelResult {
@@ -47,6 +49,9 @@ class AutoPlayer : public engine::WorldService {
 
   // The run ends (the world quits) once this many levels have ended; 0 plays on.
   int quitAfterLevels = 0;
+  // Plays the same level again and again (the end panel's restart) instead of going on through
+  // the shop (benchmarks, balance runs).
+  bool repeatLevel = false;
   // Where the level lines go (standard output by default).
   std::function<void(const std::string&)> report;
   const std::vector<LevelResult>& results() const { return results_; }
@@ -59,11 +64,16 @@ class AutoPlayer : public engine::WorldService {
   // True once a click went out: one click, then the bot waits for the screen to answer.
   bool clickPath(std::string_view path, BotIntent& intent);
   bool visibleAt(std::string_view path, engine::Vector2& at, engine::Node** cover);
-  void levelFrame(BotIntent& intent, BotView& view);
+  void levelFrame(NewGameManager& gm, BotIntent& intent, BotView& view);
+  // The level manager of the scene, looked up once a scene.
+  NewGameManager* levelManager();
   void endLevel(bool won);
   int chooseLevel() const;
 
   engine::World& world_;
+  engine::Ref<NewGameManager> manager_;
+  mutable engine::Ref<engine::Node> body_;  // "TrainBody", found once a scene
+  bool managerLooked_ = false;
   bool running_ = false;
   BotDevice device_ = BotDevice::Keys;
   std::unique_ptr<BotHands> hands_;

@@ -10,6 +10,8 @@
 #include "engine/store/KeyValueStore.h"
 #include "game/BossMgr.h"
 #include "game/Enemy.h"
+#include "game/EnemyPool.h"
+#include "game/NewGameManager.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "inventory/InventoryManager.h"
 #include "weapons/WeaponController.h"
@@ -93,14 +95,17 @@ float roundsLeft(const WeaponController* wc) {
   return wc && !wc->Attacks.empty() ? wc->Attacks.front().curAmmo + wc->Attacks.front().inventoryAmmo : 0.0f;
 }
 
-// Live pursuers: dogs and flyers with health left.
+// Live pursuers: the dogs and flyers under the pool's parent with health left.
 template <class Fn>
-void eachPursuer(engine::World& w, Fn fn) {
-  for (const char* tag : {"DogEnemy", "FlyEnemy"})
-    for (Node* n : w.findAllWithTag(tag)) {
-      const Enemy* e = n->get<Enemy>();
-      if (e && e->health > 0 && n->activeInHierarchy()) fn(*n);
-    }
+void eachPursuer(Fn fn) {
+  EnemyPool* pool = EnemyPool::Live();
+  Node* parent = pool ? pool->EnemyParent.get() : nullptr;
+  if (!parent) return;
+  for (Node* n : parent->children()) {
+    if (!n->activeInHierarchy() || (!n->compareTag("DogEnemy") && !n->compareTag("FlyEnemy"))) continue;
+    const Enemy* e = n->get<Enemy>();
+    if (e && e->health > 0) fn(*n);
+  }
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
   const Vector3 me = c.transform().position();
   float bestDistance = kCloseRange;
   bool found = false;
-  eachPursuer(world_, [&](Node& n) {
+  eachPursuer([&](Node& n) {
     Target t;
     centreOf(n, t.point, t.radius);
     const float d = (t.point - me).magnitude();
@@ -121,8 +126,9 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
     }
   });
   if (found) return true;
-  const BossMgr* boss = world_.findObjectOfType<BossMgr>();
-  Node* body = world_.find("TrainBody");
+  const BossMgr* boss = manager_ ? manager_->Boss.get() : nullptr;
+  if (!body_) body_ = world_.find("TrainBody");
+  Node* body = body_.get();
   if (!boss || !body || boss->Bosshealth <= 0) return false;
   centreOf(*body, out.point, out.radius);
   out.pursuer = false;
@@ -132,7 +138,7 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
 bool AutoPlayer::findGroup(const Controller& c, Target& out) const {
   const Vector3 me = c.transform().position();
   std::vector<Vector3> at;
-  eachPursuer(world_, [&](Node& n) {
+  eachPursuer([&](Node& n) {
     Vector3 p;
     float r;
     centreOf(n, p, r);
