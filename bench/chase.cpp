@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/Controller.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -94,6 +95,8 @@ Result run(int pursuers) {
   boss->CreatDog = boss->CreatFly = false;
   for (Node* t : {boss->DogEnemy.get(), boss->FlyEnemy.get()})
     for (Enemy* e : t->getAll<Enemy>()) e->health = e->Maxhealth = 1e9f;
+  // The player outlives the pursuers' strikes: a loss would stop game time and the run with it.
+  if (auto* player = world.findObjectOfType<Brantwell::QFX::Scripts::Controller>()) player->health = 1e9f;
   auto* load = world.createNode("ChaseLoad")->add<ChaseLoad>();
   load->count = pursuers;
   load->boss = boss;

@@ -2,6 +2,7 @@
 // weapon a player could have bought by then, for 300 s of game time: simulated seconds per wall
 // second of the whole game (scene, chase, weapons, the bot's own looking and deciding), with the
 // levels it won and lost. bench_chase 50 gives the chase alone at 50 pursuers beside it.
+//   bench_level [LEVEL [FRAME_SECONDS]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +17,14 @@ namespace {
 using namespace engine;
 
 constexpr double kGameSeconds = 300.0;
-constexpr float kFrame = 1.0f / 60.0f;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Log::setPrint(false);
   const int level = argc > 1 ? std::atoi(argv[1]) : 5;
+  // Headless frames are 1/60 s; bench_chase's are the longest the engine takes (1/3 s).
+  const float kFrame = argc > 2 ? static_cast<float>(std::atof(argv[2])) : 1.0f / 60.0f;
   World world;
   world.store().openInMemory();
   world.store().setInt("Cur_Level", level);
@@ -43,8 +45,8 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   int won = 0, lost = 0;
   for (const auto& r : bot.results()) (r.won ? won : lost)++;
-  std::printf("level: the bot at level %d for %.0f s of game time: %d won, %d lost, %lld frames in %.2f s of wall time\n",
-              level, kGameSeconds, won, lost, frames, wall);
+  std::printf("level: the bot at level %d for %.0f s of game time, frames of %.3f s: %d won, %d lost, %lld frames in %.2f s of wall time\n",
+              level, kGameSeconds, static_cast<double>(kFrame), won, lost, frames, wall);
   std::printf("level: %.0f simulated seconds per wall second, %.1f us a frame\n", kGameSeconds / wall, wall * 1e6 / static_cast<double>(frames));
   return 0;
 }

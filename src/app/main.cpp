@@ -79,16 +79,43 @@ void printBench(std::vector<double> ms) {
   std::fflush(stdout);
 }
 
-// Loads the bench scene and measures frames; false when there is no such scene.
+// Where the frame went, as the passes that cost most first: mean milliseconds a frame.
+void printPasses(const engine::World& world, const engine::Desktop* desktop, long long frames) {
+  std::vector<std::pair<double, std::string>> passes;
+  for (int i = 0; i < engine::World::kPassCount; ++i)
+    passes.emplace_back(world.passMilliseconds()[static_cast<size_t>(i)], engine::World::passName(static_cast<engine::World::Pass>(i)));
+  if (desktop) {
+    passes.emplace_back(desktop->drawTimes().scene, "drawing the scene");
+    passes.emplace_back(desktop->drawTimes().uiAndSwap, "drawing the UI and the swap");
+    passes.emplace_back(desktop->drawTimes().events, "window events");
+  }
+  std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::printf("bench: passes, mean ms a frame:");
+  for (size_t i = 0; i < passes.size(); ++i)
+    std::printf("%s %s %.2f", i ? "," : "", passes[i].second.c_str(), passes[i].first / static_cast<double>(std::max(frames, 1LL)));
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// Measures frames of what the --exec script set up, else of the bench scene (false when there is
+// no such scene): first plain frame times, then the same number of frames again with each pass
+// timed.
 template <class FrameFn>
-bool bench(engine::World& world, const Options& opt, FrameFn frame, std::vector<double>& ms) {
-  if (!world.scenes().load(opt.benchScene)) return false;
+bool bench(engine::World& world, const Options& opt, FrameFn frame, engine::Console& console, std::vector<double>& ms) {
+  if (!opt.execFile.empty()) {
+    if (runScript(console, opt.execFile) < 0) return false;
+  } else if (!world.scenes().load(opt.benchScene)) {
+    return false;
+  }
   for (int i = 0; i < kBenchWarmupFrames; ++i) frame();
   for (long long i = 0; i < opt.benchFrames; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  world.setPassTiming(true);
+  for (long long i = 0; i < opt.benchFrames; ++i) frame();
+  world.setPassTiming(false);
   return true;
 }
 
@@ -102,13 +129,14 @@ int runHeadless(engine::World& world, const Options& opt, engine::Playback* play
     while (!playback->finished() && !world.quitRequested()) frame();
     return playback->conclude() ? 0 : 1;
   }
+  engine::Console console(world, frame);
   if (opt.benchFrames > 0) {
     std::vector<double> ms;
-    if (!bench(world, opt, frame, ms)) return 2;
+    if (!bench(world, opt, frame, console, ms)) return 2;
     printBench(ms);
+    printPasses(world, nullptr, opt.benchFrames);
     return 0;
   }
-  engine::Console console(world, frame);
   int failed = 0;
   if (!opt.execFile.empty()) {
     failed = runScript(console, opt.execFile);
@@ -130,8 +158,9 @@ int runWindowed(engine::World& world, engine::Desktop& desktop, const Options& o
   }
   if (opt.benchFrames > 0) {
     std::vector<double> ms;
-    if (!bench(world, opt, [&] { desktop.frame(); }, ms)) return 2;
+    if (!bench(world, opt, [&] { desktop.frame(); }, desktop.console(), ms)) return 2;
     printBench(ms);
+    printPasses(world, &desktop, opt.benchFrames);
     return 0;
   }
   int failed = runScript(desktop.console(), opt.execFile);
@@ -174,7 +203,8 @@ int main(int argc, char** argv) {
     return parseSize(s, w, h) ? std::string() : std::string("expected WxH, for example 1280x720");
   });
   app.add_option("--bench-frames", opt.benchFrames,
-                 "Measure N frames of the bench scene and print the median and 95th percentile frame time");
+                 "Measure N frames of the bench scene (or of what the --exec script set up) and print the median and "
+                 "95th percentile frame time and the passes that cost most");
   app.add_option("--bench-scene", opt.benchScene, "The scene --bench-frames measures (default Bench)");
   app.add_option("--host", opt.host, "The host activity: desktop (our own cards and pages) or test (records calls)")
       ->check(CLI::IsMember({"desktop", "test"}));
@@ -241,7 +271,7 @@ int main(int argc, char** argv) {
     std::cerr << "bossrun: no scene at build index 0\n";
     return 2;
   }
-  if (opt.benchFrames > 0 && !engine::Scenes::find(opt.benchScene)) {
+  if (opt.benchFrames > 0 && opt.execFile.empty() && !engine::Scenes::find(opt.benchScene)) {
     std::cerr << "bossrun: no scene named " << opt.benchScene << " to measure\n";
     return 2;
   }

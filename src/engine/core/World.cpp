@@ -705,6 +705,22 @@ void World::runHooks(Phase p) {
 }
 
 // ---- the frame ----
+const char* World::passName(Pass p) {
+  static const char* const names[kPassCount] = {"input and UI events", "fixed steps (physics)", "frame callbacks",
+                                                "delayed calls and routines", "navigation", "animation",
+                                                "after-frame callbacks", "render hooks (effects, sound)",
+                                                "end of frame (removals)"};
+  const int i = static_cast<int>(p);
+  return i >= 0 && i < kPassCount ? names[i] : "?";
+}
+
+void World::lap(Pass p) {
+  if (!passTiming_) return;
+  const auto now = std::chrono::steady_clock::now();
+  passMs_[static_cast<size_t>(p)] += std::chrono::duration<double, std::milli>(now - lap_).count();
+  lap_ = now;
+}
+
 World::Counts World::counts() const {
   Counts c;
   c.nodes = nodes_.size();
@@ -725,9 +741,11 @@ void World::frame(float dt) {
   time_.time += gameDt;
   time_.unscaledTime += dt;
 
+  if (passTiming_) lap_ = std::chrono::steady_clock::now();
   // 1. devices and UI pointer events
   input_->beginFrame();
   runHooks(Phase::Input);
+  lap(Pass::Input);
 
   // 2. fixed steps
   fixedAccumulator_ += gameDt;
@@ -744,6 +762,7 @@ void World::frame(float dt) {
     ++steps;
   }
   if (steps == Time::kMaxFixedStepsPerFrame) fixedAccumulator_ = 0.0f;
+  lap(Pass::FixedSteps);
 
   // 3. first frame, then every frame
   frameList_.assign(components_.begin(), components_.end());
@@ -755,25 +774,32 @@ void World::frame(float dt) {
   }
   for (Component* c : frameList_)
     if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onFrame", [&] { c->onFrame(); });
+  lap(Pass::Frame);
 
   // 4. delayed calls and routines
   runInvokes();
   runRoutines();
+  lap(Pass::Routines);
 
   // 5. navigation agents, then animation
   runHooks(Phase::Navigation);
+  lap(Pass::Navigation);
   runHooks(Phase::Animation);
+  lap(Pass::Animation);
 
   // 6. after-frame callbacks
   frameList_.assign(components_.begin(), components_.end());
   for (Component* c : frameList_)
     if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onAfterFrame", [&] { c->onAfterFrame(); });
+  lap(Pass::AfterFrame);
 
   // 7. render, routines waiting for the end of the frame, then removal of what was destroyed
   runHooks(Phase::Render);
+  lap(Pass::RenderHooks);
   runEndOfFrameRoutines();
   flushDestroyed();
   runHooks(Phase::EndOfFrame);
+  lap(Pass::EndOfFrame);
   ++time_.frameCount;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The world: every node, the frame loop, time, delayed calls, routines, messages, scenes and
 // the services that engine modules (physics, animation, rendering, UI) hang on it.
+#include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +151,15 @@ class World {
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
   }
 
+  // Wall time spent in each pass of the frame, summed while timing is on (the benchmarks name
+  // the passes that cost most).
+  enum class Pass { Input, FixedSteps, Frame, Routines, Navigation, Animation, AfterFrame, RenderHooks, EndOfFrame, Count };
+  static constexpr int kPassCount = static_cast<int>(Pass::Count);
+  static const char* passName(Pass p);
+  void setPassTiming(bool on) { passTiming_ = on; }
+  bool passTiming() const { return passTiming_; }
+  const std::array<double, kPassCount>& passMilliseconds() const { return passMs_; }
+
   // What the world holds now: a soak watches these for leaks.
   struct Counts {
     size_t nodes = 0, components = 0, routines = 0, delayedCalls = 0, hooks = 0;
@@ -279,6 +290,10 @@ class World {
   Platform platform_ = Platform::Desktop;
   bool headless_ = true;
   bool lockstep_ = false;
+  bool passTiming_ = false;
+  std::array<double, kPassCount> passMs_{};
+  std::chrono::steady_clock::time_point lap_{};
+  void lap(Pass p);
   FrameTap frameTap_;
 };
 

@@ -198,9 +198,17 @@ void Desktop::applyDisplaySettings() {
 
 void Desktop::render() {
   int w = window_->width(), h = window_->height();
+  const bool timed = world_.passTiming();
+  const auto t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   // Straight into the window: one scene per frame keeps a software rasteriser's threads busy
   // instead of waiting at every change of target.
   renderer_->render(world_, 0, w, h);
+  if (timed) {
+    // The scene's drawing is done once the GPU (or the software rasteriser) has it all.
+    gl::Finish();
+    drawTimes_.scene += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const auto t1 = timed ? std::chrono::steady_clock::now() : t0;
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gui_->beginFrame(w, h, world_.time().unscaledDelta);
   painter_->paint(world_, gui_->background(), w, h);
@@ -209,6 +217,7 @@ void Desktop::render() {
   gui_->drawBackground();
   gui_->drawOverlay();
   window_->swap();
+  if (timed) drawTimes_.uiAndSwap += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
 }
 
 void Desktop::pace(std::chrono::steady_clock::time_point frameStart) {
@@ -230,6 +239,7 @@ void Desktop::frame() {
 
   pollEvents();
   applyDisplaySettings();
+  if (world_.passTiming()) drawTimes_.events += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   world_.frame(dt);
   render();
   ++framesRun_;

@@ -72,6 +72,12 @@ class Desktop {
   const std::vector<double>& frameTimes() const { return frameTimes_; }
   // What the last frame drew.
   RenderStats renderStats() const;
+  // Wall milliseconds summed over the frames drawn while the world times its passes: the window's
+  // events, the scene's drawing, and the UI with the swap.
+  struct DrawTimes {
+    double events = 0, scene = 0, uiAndSwap = 0;
+  };
+  const DrawTimes& drawTimes() const { return drawTimes_; }
 
  private:
   void pollEvents();
@@ -103,6 +109,7 @@ class Desktop {
   bool haveLast_ = false;
   bool recordTimes_ = false;
   std::vector<double> frameTimes_;
+  DrawTimes drawTimes_;
 };
 
 }  // namespace engine
