@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/PostProcessVolume.h"
+#include "engine/ui/Control.h"
 #include "game/ADController.h"
 #include "game/SavaDataMgr.h"
 #include "weapons/WeaponInput.h"
@@ -90,6 +91,22 @@ void NewGameManager::onFrame() {
   SetText(Jifen_text, std::to_string(static_cast<int>(SavaDataMgr::Instance().Coin)));
   SetText(Time_text, std::to_string(LevelTime()));
   PauseKey();
+  WakeButtons();
+}
+
+void NewGameManager::GuardButtons(const engine::Ref<engine::Node>& panel) {
+  if (!panel) return;
+  if (guarded_ && guarded_.get() != panel.get())
+    for (auto* b : guarded_->getAllInChildren<engine::Button>(true)) b->interactable = true;
+  for (auto* b : panel->getAllInChildren<engine::Button>(true)) b->interactable = false;
+  guarded_ = panel;
+  guardEnds_ = world().time().unscaledTime + kPanelGuardSeconds;
+}
+
+void NewGameManager::WakeButtons() {
+  if (!guarded_ || world().time().unscaledTime < guardEnds_) return;
+  for (auto* b : guarded_->getAllInChildren<engine::Button>(true)) b->interactable = true;
+  guarded_ = nullptr;
 }
 
 // In a window the cursor is captured while the character plays, so the HUD's pause button cannot
@@ -182,6 +199,7 @@ void NewGameManager::overgit() { Show(DamagePanel, false); }
 void NewGameManager::GameWin() {
   Show(Mask, true);
   Show(WinPanel, true);
+  GuardButtons(WinPanel);
   world().time().timeScale = 0.0f;
 
   SetText(reward_level, "+1000");
@@ -208,6 +226,7 @@ void NewGameManager::GameWin() {
 void NewGameManager::GameLose() {
   Show(Mask, true);
   Show(LosePanel, true);
+  GuardButtons(LosePanel);
   world().time().timeScale = 0.0f;
   ADController::instance().OnPanelCha();
 }

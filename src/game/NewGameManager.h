@@ -85,6 +85,15 @@ class NewGameManager : public engine::Component {
   // The pause key (Escape, the gamepad's Start) opens and closes the pause panel.
   void PauseKey();
   std::shared_ptr<Brantwell::QFX::Scripts::ProjectSettings> input_;
+  // The win and loss panels come up on their own, often while the player is still firing: their
+  // buttons wake a moment later, so a shot's click does not press the button under the cursor.
+  void GuardButtons(const engine::Ref<engine::Node>& panel);
+  void WakeButtons();
+  engine::Ref<engine::Node> guarded_;
+  double guardEnds_ = 0.0;
+
+ public:
+  static constexpr float kPanelGuardSeconds = 0.5f;  // real time
 
  public:
   // Elapsed level time in seconds; public only so the console can read and set it.

@@ -78,6 +78,7 @@ TEST_F(FlowEndToEnd, WinsJustUnderAndAtThirtySecondsPayTheirBonuses) {
       "get Canvas/WinPanel/Card/TimeReward Text text\n"
       "prefs get Coin\n"
       "prefs get LevelAcess\n"
+      "wait 0.5\n"
       "click Canvas/WinPanel/Card/RestartButton\n"
       "frames 1\n"
       "click Canvas/StartGame/Card/StartButton\n"

@@ -11,6 +11,7 @@
 #include "camera/CameraController.h"
 #include "engine/input/Input.h"
 #include "engine/render/DisplaySettings.h"
+#include "engine/ui/UiSystem.h"
 
 namespace {
 
@@ -132,6 +133,32 @@ TEST_F(GameScenePause, APointerMovedUnderAPanelDoesNotTurnTheView) {
   frames(2);
   EXPECT_EQ(camera().mouseX, yaw);
   EXPECT_EQ(camera().mouseY, pitch);
+}
+
+// A click fired at the boss as the win or loss panel comes up does not press the button that
+// appears under the cursor; the buttons answer half a second later.
+TEST_F(GameScenePause, TheEndPanelsButtonsWakeAMomentAfterThePanel) {
+  auto& ui = world.service<engine::UiSystem>();
+  for (const char* end : {"GameWin", "GameLose"}) {
+    SCOPED_TRACE(end);
+    start();
+    if (std::string(end) == "GameWin") manager->GameWin();
+    else manager->GameLose();
+    engine::Node* panel = std::string(end) == "GameWin" ? manager->WinPanel.get() : manager->LosePanel.get();
+    engine::Node* restart = world.findAny(panel->path() + "/Card/RestartButton");
+    ASSERT_NE(restart, nullptr);
+    std::string error;
+    EXPECT_FALSE(ui.click(*restart, error)) << "the shot's click in the panel's first frame";
+    frames(20);
+    EXPECT_FALSE(ui.click(*restart, error)) << "a third of a second later";
+    EXPECT_TRUE(panel->activeInHierarchy());
+    frames(12);
+    EXPECT_TRUE(ui.click(*restart, error)) << error;
+    frames(1);
+    manager = world.findObjectOfType<NewGameManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->StartGame->activeSelf()) << "the level started again";
+  }
 }
 
 // The start panel says how to play here, the pause key included, in the controls the player has.
