@@ -59,7 +59,7 @@ void exits(World& w, Node* card, Node* manager, float top, bool withResume) {
 // The controls the player has here, for the start panel: the phone's on-screen ones, a gamepad
 // when one is plugged in, else keys and mouse.
 std::string controlsHint(World& w) {
-  if (w.platform() == engine::Platform::Phone) return "左下摇杆移动，右半屏拖动转向，按住开火键射击";
+  if (w.platform() == engine::Platform::Phone) return "左下摇杆移动，右半屏拖动转向，按住“射击”开火";
   if (w.input().padConnected()) return "右摇杆转向  RT 开火  LT 瞄准  X 换弹  LB/RB 换武器  Start 暂停";
   return "鼠标转向  左键开火  右键瞄准  R 换弹  Q/E 换武器  V 换视角  Esc 暂停";
 }
