@@ -224,6 +224,8 @@ void InventoryManager::ActivateInventory() {
        !hasWeaponTaken))
     return;
   if (paused(Controller) || inventoryIsOpened || Controller->AdjustmentScene) return;
+  // A slot number from outside (the console sets any) is brought back into range, as switching does.
+  if (currentSlot < 0 || currentSlot >= kSlotCount) currentSlot = 0;
   previousSlot = currentSlot;
   previousWeaponInSlot = slots[static_cast<size_t>(currentSlot)].currentWeaponInSlot;
   inventoryIsOpened = true;
@@ -251,6 +253,8 @@ void InventoryManager::DeactivateInventory() {
   ShowScreen(false);
   inventoryIsOpened = false;
   if (Controller->CameraController) Controller->CameraController->cameraPause = false;
+  if (currentSlot < 0 || currentSlot >= kSlotCount) currentSlot = 0;
+  if (previousSlot < 0 || previousSlot >= kSlotCount) previousSlot = currentSlot;
   auto& s = slots[static_cast<size_t>(currentSlot)];
   const bool validEntry = s.currentWeaponInSlot >= 0 && s.currentWeaponInSlot < static_cast<int>(s.weaponSlotInGame.size());
   if (validEntry && emptyGrenade(s.weaponSlotInGame[static_cast<size_t>(s.currentWeaponInSlot)].weapon)) {
@@ -307,6 +311,7 @@ void InventoryManager::DropWeapon(bool getNewWeapon) {
   // 1.
   if (!WeaponController || !Controller || paused(Controller) || Controller->AdjustmentScene) return;
   if (!canDropWeapon || !hasAnyWeapon || handsOnly()) return;
+  if (currentSlot < 0 || currentSlot >= kSlotCount) return;
   auto& slot = slots[static_cast<size_t>(currentSlot)];
   if (slot.weaponSlotInGame.empty()) return;
   Scripts::WeaponController* w = WeaponController;

@@ -106,6 +106,21 @@ TEST_F(GameSceneWeapons, ABoughtShotgunInSlotTwoWinsAndEachShotPaysFiveOnce) {
   EXPECT_EQ(coins(), 1000 + bonus + 5 * hits);
 }
 
+TEST_F(GameSceneWeapons, ASlotNumberSetOutOfRangeNeitherOpensTheInventoryOutOfBoundsNorDropsFromIt) {
+  load(0);
+  for (int bad : {-2147483647 - 1, -1, 8, 1000}) {
+    inventory->currentSlot = bad;
+    tap(Key::Tab, 30);  // the inventory screen
+    EXPECT_GE(inventory->currentSlot, 0) << bad;
+    EXPECT_LT(inventory->currentSlot, InventoryManager::kSlotCount) << bad;
+    tap(Key::Tab, 30);
+    inventory->currentSlot = bad;
+    tap(Key::G, 30);  // drop
+    EXPECT_NE(held(), nullptr) << "nothing was dropped from slot " << bad;
+    inventory->currentSlot = 0;
+  }
+}
+
 TEST_F(GameSceneWeapons, APursuerShotToDeathPaysItsKillOnce) {
   struct Case {
     EnemyType type;
