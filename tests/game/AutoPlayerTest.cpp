@@ -148,6 +148,15 @@ TEST_F(AutoPlayerTest, ItIsNotInvincible) {
   EXPECT_EQ(lines.back().rfind("autoplay: level 5 lost in ", 0), 0u) << lines.back();
 }
 
+TEST_F(AutoPlayerTest, APurseEditedFromOneEndOfTheRangeToTheOtherStillGivesItsLine) {
+  world.store().setInt("Coin", -2147483000);
+  level(0);
+  frames(60);
+  world.store().setInt("Coin", 2147480000);  // as a console line would, mid-level
+  ASSERT_TRUE(untilLevelEnds(60 * 90));
+  EXPECT_EQ(bot().results().back().coins, 2147483647) << "the difference, held to an int";
+}
+
 TEST_F(AutoPlayerTest, PushedOffItsSpotItWalksBack) {
   Controller* c = level(0);
   ASSERT_NE(c, nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "camera/CameraController.h"
 #include "character/Controller.h"
@@ -269,7 +270,9 @@ void AutoPlayer::endLevel(bool won) {
   r.level = level_;
   r.won = won;
   r.seconds = levelSeconds_;
-  r.coins = world_.store().getInt("Coin") - coinsAtStart_;
+  // A purse edited from outside may hold anything: the difference is taken wide and held to an int.
+  const long long earned = static_cast<long long>(world_.store().getInt("Coin")) - coinsAtStart_;
+  r.coins = static_cast<int>(std::clamp<long long>(earned, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   r.health = c ? std::max(0.0f, c->health) : 0.0f;
   results_.push_back(r);
   lastLevel_ = level_;
