@@ -41,6 +41,11 @@ class UIManager;
 
 class Helper {
  public:
+  // The layers the framework uses by number: the overlay camera's layer (the held weapon drawn
+  // over everything) and the character's noise sphere.
+  static constexpr int OverlayLayer = 8;
+  static constexpr int NoiseLayer = 12;
+
   // ---- shared value types ----
 
   // The four corners of a camera's near clip plane, in world space.

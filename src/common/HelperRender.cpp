@@ -88,7 +88,7 @@ Camera* Helper::NewCamera(std::string_view name, Node* parent, std::string_view 
   Node* node = worldOf(parent).createNode(std::string(name));
   auto* camera = node->add<Camera>();
   if (type != "GameManager") {
-    camera->cullingMask = 1 << engine::layers::kOverlay;
+    camera->cullingMask = 1 << OverlayLayer;
     camera->depth = 1.0f;
     camera->clearFlags = engine::ClearFlags::DepthOnly;
     camera->nearClipPlane = 0.01f;

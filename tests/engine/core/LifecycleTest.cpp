@@ -251,9 +251,35 @@ TEST_F(CoreTest, FindByNamePathTagAndType) {
   b->setTag("NoSuchTag");
   EXPECT_EQ(b->tag(), "Player");
   EXPECT_TRUE(log.contains("NoSuchTag"));
-  EXPECT_EQ(layers::nameToLayer("Character") >= 0, true);
   EXPECT_EQ(layers::layerToName(layers::kUI), "UI");
-  EXPECT_EQ(layers::layerToName(layers::kNoise), "Noise Collider");
+}
+
+TEST_F(CoreTest, AProjectNamesItsOwnLayersAndTags) {
+  // The engine knows its own names only; the rest are declared at start-up.
+  EXPECT_EQ(layers::layerToName(layers::kIgnoreRaycast), "Ignore Raycast");
+  EXPECT_TRUE(layers::define(29, "Core Test Layer"));
+  EXPECT_TRUE(layers::define(29, "Core Test Layer")) << "the same name again is fine";
+  EXPECT_EQ(layers::nameToLayer("Core Test Layer"), 29);
+  EXPECT_EQ(layers::mask({"Core Test Layer", "UI", "Nothing"}), (1 << 29) | (1 << 5));
+  struct Case {
+    int layer;
+    const char* name;
+    const char* says;
+  } refused[] = {
+      {32, "Too High", "numbered 0 to 31"},
+      {5, "Not UI", "is \"UI\" already"},
+      {30, "Core Test Layer", "belongs to layer 29"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(layers::define(c.layer, c.name)) << c.name;
+    EXPECT_TRUE(log.contains(c.says)) << c.says;
+  }
+  EXPECT_EQ(layers::layerToName(30), "");
+  EXPECT_FALSE(tags::isKnown("Core Test Tag"));
+  tags::add("Core Test Tag");
+  Node* n = world.createNode("Tagged");
+  n->setTag("Core Test Tag");
+  EXPECT_TRUE(n->compareTag("Core Test Tag"));
 }
 
 TEST_F(CoreTest, TransformHierarchy) {

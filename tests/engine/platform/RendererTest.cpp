@@ -514,17 +514,18 @@ namespace {
 // The overlay camera the game uses for held weapons: later by depth, clears only depth, draws
 // only its layer, so its objects show over everything the main camera drew.
 TEST_F(RendererTest, CamerasDrawByDepthWithTheirClearFlagsAndMasks) {
+  constexpr int kOverlayLayer = 8;
   engine::Node* main = camera({0, 0, -5}, {0, 0, 0, 1});
-  main->get<engine::Camera>()->cullingMask = ~(1 << engine::layers::kOverlay);
+  main->get<engine::Camera>()->cullingMask = ~(1 << kOverlayLayer);
   primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {1, 0, 0, 1}, {0, 0, 0});
   engine::Node* weapon = primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {0, 1, 0, 1}, {0, 0, 3}, {0.5f, 0.5f, 0.5f});
-  weapon->layer = engine::layers::kOverlay;
+  weapon->layer = kOverlayLayer;
 
   engine::Node* overlay = world.createNode("Overlay Camera");
   overlay->transform().setPosition({0, 0, -5});
   auto* oc = overlay->add<engine::Camera>();
   oc->clearFlags = engine::ClearFlags::DepthOnly;
-  oc->cullingMask = 1 << engine::layers::kOverlay;
+  oc->cullingMask = 1 << kOverlayLayer;
   oc->depth = 1;
   oc->fieldOfView = 30;  // its own field of view: the small cube looks twice as big
 
