@@ -17,6 +17,7 @@
 #include "engine/render/DisplaySettings.h"
 #include "engine/replay/Replay.h"
 #include "engine/store/KeyValueStore.h"
+#include "game/DesktopActivity.h"
 #include "game/autoplay/AutoPlayer.h"
 
 namespace {
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
     std::string dir = opt.dataDir.empty() ? engine::KeyValueStore::defaultDirectory() : opt.dataDir;
     world.store().open((std::filesystem::path(dir) / engine::KeyValueStore::kFileName).string());
   }
-  engine::HostBridge::of(world).attach(engine::makeHostActivity(opt.host, world, opt.hostInit));
+  engine::HostBridge::of(world).attach(makeHostActivity(opt.host, world, opt.hostInit));
 
   const engine::SceneInfo* first = engine::Scenes::find(0);
   if (!first) {

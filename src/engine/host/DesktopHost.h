@@ -1,11 +1,12 @@
 #pragma once
-// The host activity on the desktop. There is no advert network here: interstitials become a
-// small card with a gameplay tip, the rewarded video a five-second countdown, and the service
-// pages, account cancellation and quit dialog are cards of our own. Cards show one at a time,
-// in the order they were asked for, and run on real time (the game may be paused under them).
-// They never touch the game except through the host's answers.
+// The host activity on the desktop: there is no advert network or app shell here, so the host
+// shows cards of its own (a tip, a countdown where a phone would play a video, a page, a yes/no
+// dialog). What each host method shows is the game's to say (setMethod); this class runs the
+// cards: one at a time, in the order they were asked for, on real time (the game may be paused
+// under them). They never touch the game except through the host's answers.
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,18 +16,6 @@
 namespace engine {
 
 class Node;
-
-struct DesktopHostConfig {
-  // What the initialisation call answers with.
-  std::string initText = "1";
-  // The objects the answers go to: the splash scene's controller, the weapon shop's controller
-  // and the game's own host bridge. These names are the host's side of the contract.
-  std::string initTarget = "Splash";
-  std::string videoTarget = "GunSelect";
-  std::string bridgeTarget = "AndroidObj";
-  float tipSeconds = 3.0f;
-  float videoSeconds = 5.0f;
-};
 
 class DesktopHost : public HostActivity {
  public:
@@ -38,15 +27,24 @@ class DesktopHost : public HostActivity {
     float remaining = -1.0f;  // seconds until it closes by itself; negative: it waits for the player
     std::string confirmLabel{}, cancelLabel{};
     std::function<void()> onConfirm{};
+    // Runs when a card that closes by itself has run its time (a video that played to its end).
+    std::function<void()> onFinished{};
   };
+  // What a host method does: show cards, answer the game (through the bridge), or both.
+  using Method = std::function<void(DesktopHost&)>;
 
-  DesktopHost(World& world, DesktopHostConfig config);
+  explicit DesktopHost(World& world);
   ~DesktopHost() override;
   std::string_view kind() const override { return "desktop"; }
+  // Runs the method; one nobody set is a HostError.
   void invoke(std::string_view method) override;
   void frame(float unscaledDt) override;
 
-  const DesktopHostConfig& config() const { return config_; }
+  void setMethod(std::string name, Method method);
+  World& world() const { return world_; }
+  // Queues a card; it shows when those before it have closed.
+  void push(Card card);
+
   // The card on screen; nullptr when none.
   const Card* card() const { return cards_.empty() ? nullptr : &cards_.front(); }
   size_t cardCount() const { return cards_.size(); }
@@ -61,18 +59,14 @@ class DesktopHost : public HostActivity {
   static int countdownSeconds(float remaining);
 
  private:
-  void push(Card card);
   void closeCard();
-  void tipCard(std::string method);
-  std::string privacyText();
   // The on-screen view of the card (DesktopHostView.cpp).
   void showView();
   void hideView();
 
   World& world_;
-  DesktopHostConfig config_;
+  std::map<std::string, Method, std::less<>> methods_;
   std::deque<Card> cards_;
-  int nextTip_ = 0;
   Ref<Node> view_;
 };
 

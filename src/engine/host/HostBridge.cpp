@@ -57,16 +57,6 @@ void HostBridge::deliverAnswers() {
   }
 }
 
-std::unique_ptr<HostActivity> makeHostActivity(std::string_view kind, World& world, std::string initText) {
-  if (kind == "test") return std::make_unique<TestHost>();
-  if (kind == "desktop") {
-    DesktopHostConfig c;
-    c.initText = std::move(initText);
-    return std::make_unique<DesktopHost>(world, std::move(c));
-  }
-  return nullptr;
-}
-
 namespace {
 
 std::string joinFrom(const std::vector<std::string>& a, size_t from) {

@@ -66,8 +66,4 @@ class HostBridge : public WorldService {
   int hook_ = 0;
 };
 
-// Makes the named host activity ("desktop" or "test"); nullptr for an unknown name.
-// initText is what the desktop host answers to the game's initialisation call.
-std::unique_ptr<HostActivity> makeHostActivity(std::string_view kind, World& world, std::string initText = "1");
-
 }  // namespace engine

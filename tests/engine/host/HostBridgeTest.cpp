@@ -47,8 +47,26 @@ class HostBridgeTest : public testing_support::WorldTest {
     HostBridge::of(world).attach(std::move(host));
     return ref;
   }
-  DesktopHost& attachDesktopHost(engine::DesktopHostConfig config = {}) {
-    auto host = std::make_unique<DesktopHost>(world, std::move(config));
+  // A desktop host with one method per kind of card: a three-second tip, a five-second video
+  // that answers the shop when it has played, a page, and a dialog that erases the store.
+  DesktopHost& attachDesktopHost() {
+    auto host = std::make_unique<DesktopHost>(world);
+    using K = DesktopHost::CardKind;
+    host->setMethod("Tip", [](DesktopHost& h) {
+      h.push({.kind = K::Tip, .method = "Tip", .title = "Tip", .remaining = 3.0f, .cancelLabel = "OK"});
+    });
+    host->setMethod("Video", [](DesktopHost& h) {
+      engine::World& w = h.world();
+      h.push({.kind = K::Video, .method = "Video", .title = "Video", .remaining = 5.0f,
+              .onFinished = [&w] { HostBridge::of(w).answer("GunSelect", "GameVideoCallBack"); }});
+    });
+    host->setMethod("Page", [](DesktopHost& h) {
+      h.push({.kind = K::Page, .method = "Page", .title = "Page", .body = "text", .cancelLabel = "Close"});
+    });
+    host->setMethod("Erase", [](DesktopHost& h) {
+      h.push({.kind = K::Confirm, .method = "Erase", .title = "Erase?", .confirmLabel = "Yes", .cancelLabel = "No",
+              .onConfirm = [&h] { h.world().store().deleteAll(); }});
+    });
     DesktopHost& ref = *host;
     HostBridge::of(world).attach(std::move(host));
     return ref;
@@ -93,44 +111,7 @@ TEST_F(HostBridgeTest, AnAnswerToAMissingObjectIsAWarningOnly) {
   EXPECT_TRUE(log.contains("no active object named Nobody"));
 }
 
-TEST_F(HostBridgeTest, DesktopInitAnswersWithTheConfiguredText) {
-  engine::DesktopHostConfig config;
-  config.initText = "0";
-  attachDesktopHost(config);
-  HostAnswers* splash = receiver("Splash");
-  HostBridge::of(world).call("InitInter");
-  frames(1);
-  EXPECT_EQ(splash->got, std::vector<std::string>{"InitCallback 0"});
-}
-
-struct CardCase {
-  const char* method;
-  DesktopHost::CardKind kind;
-  const char* title;
-};
-
-class DesktopCards : public HostBridgeTest, public ::testing::WithParamInterface<CardCase> {};
-
-TEST_P(DesktopCards, EachMethodShowsItsCard) {
-  DesktopHost& host = attachDesktopHost();
-  HostBridge::of(world).call(GetParam().method);
-  ASSERT_NE(host.card(), nullptr);
-  EXPECT_EQ(host.card()->kind, GetParam().kind);
-  EXPECT_EQ(host.card()->title, GetParam().title);
-  EXPECT_EQ(host.card()->method, GetParam().method);
-}
-
-INSTANTIATE_TEST_SUITE_P(Methods, DesktopCards,
-                         ::testing::Values(CardCase{"ChaPing", DesktopHost::CardKind::Tip, "小提示"},
-                                           CardCase{"OnPanelCha", DesktopHost::CardKind::Tip, "小提示"},
-                                           CardCase{"GameVideo", DesktopHost::CardKind::Video, "视频广告"},
-                                           CardCase{"KeFu", DesktopHost::CardKind::Page, "联系客服"},
-                                           CardCase{"YinSi", DesktopHost::CardKind::Page, "隐私政策"},
-                                           CardCase{"ZhuXiao", DesktopHost::CardKind::Confirm, "注销"},
-                                           CardCase{"QuitM", DesktopHost::CardKind::Confirm, "退出"}),
-                         [](const auto& info) { return std::string(info.param.method); });
-
-TEST_F(HostBridgeTest, DesktopRejectsMethodsItDoesNotKnow) {
+TEST_F(HostBridgeTest, DesktopRejectsMethodsNobodySet) {
   attachDesktopHost();
   EXPECT_THROW(HostBridge::of(world).call("Bogus"), HostError);
   EXPECT_TRUE(log.contains("host: Bogus failed: the desktop host has no method Bogus"));
@@ -139,7 +120,7 @@ TEST_F(HostBridgeTest, DesktopRejectsMethodsItDoesNotKnow) {
 TEST_F(HostBridgeTest, TipCardClosesAfterThreeRealSecondsEvenWhileTheGameIsStopped) {
   DesktopHost& host = attachDesktopHost();
   world.time().timeScale = 0.0f;
-  HostBridge::of(world).call("OnPanelCha");
+  HostBridge::of(world).call("Tip");
   seconds(2.9f);
   EXPECT_NE(host.card(), nullptr);
   seconds(0.2f);
@@ -149,15 +130,15 @@ TEST_F(HostBridgeTest, TipCardClosesAfterThreeRealSecondsEvenWhileTheGameIsStopp
 
 TEST_F(HostBridgeTest, TipCardClosesOnAClick) {
   DesktopHost& host = attachDesktopHost();
-  HostBridge::of(world).call("ChaPing");
+  HostBridge::of(world).call("Tip");
   host.dismiss();
   EXPECT_EQ(host.card(), nullptr);
 }
 
-TEST_F(HostBridgeTest, VideoPaysOnlyAfterItsFiveSecondsAndCannotBeSkipped) {
+TEST_F(HostBridgeTest, AVideoAnswersOnlyAfterItsTimeAndCannotBeSkipped) {
   DesktopHost& host = attachDesktopHost();
   HostAnswers* shop = receiver("GunSelect");
-  HostBridge::of(world).call("GameVideo");
+  HostBridge::of(world).call("Video");
   EXPECT_EQ(DesktopHost::countdownSeconds(host.card()->remaining), 5);
   host.dismiss();
   host.cancel();
@@ -174,8 +155,8 @@ TEST_F(HostBridgeTest, VideoPaysOnlyAfterItsFiveSecondsAndCannotBeSkipped) {
 TEST_F(HostBridgeTest, CardsWaitTheirTurn) {
   DesktopHost& host = attachDesktopHost();
   HostAnswers* shop = receiver("GunSelect");
-  HostBridge::of(world).call("ChaPing");
-  HostBridge::of(world).call("GameVideo");
+  HostBridge::of(world).call("Tip");
+  HostBridge::of(world).call("Video");
   EXPECT_EQ(host.cardCount(), 2u);
   seconds(3.1f);  // the tip runs out; the video starts only now
   ASSERT_NE(host.card(), nullptr);
@@ -184,46 +165,6 @@ TEST_F(HostBridgeTest, CardsWaitTheirTurn) {
   EXPECT_TRUE(shop->got.empty());
   seconds(0.4f);
   EXPECT_EQ(shop->got, std::vector<std::string>{"GameVideoCallBack"});
-}
-
-TEST_F(HostBridgeTest, AccountCancellationErasesTheStoreOnlyWhenConfirmed) {
-  DesktopHost& host = attachDesktopHost();
-  world.store().setInt("Coin", 1500);
-  HostBridge::of(world).call("ZhuXiao");
-  host.cancel();
-  EXPECT_EQ(world.store().getInt("Coin"), 1500);
-  HostBridge::of(world).call("ZhuXiao");
-  host.confirm();
-  EXPECT_FALSE(world.store().hasKey("Coin"));
-  ASSERT_NE(host.card(), nullptr);  // and says so
-  EXPECT_EQ(host.card()->title, "已注销");
-}
-
-TEST_F(HostBridgeTest, QuitAsksAndAnswersOnlyOnYes) {
-  DesktopHost& host = attachDesktopHost();
-  HostAnswers* bridgeObject = receiver("AndroidObj");
-  HostBridge::of(world).call("QuitM");
-  host.cancel();
-  frames(1);
-  EXPECT_TRUE(bridgeObject->got.empty());
-  HostBridge::of(world).call("QuitM");
-  host.confirm();
-  frames(1);
-  EXPECT_EQ(bridgeObject->got, std::vector<std::string>{"QuitCallBack"});
-}
-
-TEST_F(HostBridgeTest, PrivacyPageSaysWhatIsStoredAndWhere) {
-  std::string dir = testing_support::makeTempDir("host");
-  world.store().open(dir + "/store.db");
-  world.store().setInt("Coin", 5);
-  DesktopHost& host = attachDesktopHost();
-  HostBridge::of(world).call("YinSi");
-  const std::string& body = host.card()->body;
-  EXPECT_NE(body.find(dir + "/store.db"), std::string::npos) << body;
-  EXPECT_NE(body.find("Coin"), std::string::npos) << body;
-  EXPECT_NE(body.find("不发送"), std::string::npos) << body;
-  world.store().close();
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(HostBridgeTest, ACardKeepsClicksOffTheGameUntilItCloses) {
@@ -239,7 +180,7 @@ TEST_F(HostBridgeTest, ACardKeepsClicksOffTheGameUntilItCloses) {
   auto& ui = world.service<engine::UiSystem>();
   std::string why;
 
-  HostBridge::of(world).call("ChaPing");
+  HostBridge::of(world).call("Tip");
   frames(1);
   EXPECT_FALSE(ui.click(*gameButton, why));
   EXPECT_NE(why.find("HostOverlay"), std::string::npos) << why;
@@ -250,7 +191,7 @@ TEST_F(HostBridgeTest, ACardKeepsClicksOffTheGameUntilItCloses) {
 
   // A dialog is answered with its own buttons; a click beside them does not close it.
   world.store().setInt("Coin", 9);
-  HostBridge::of(world).call("ZhuXiao");
+  HostBridge::of(world).call("Erase");
   frames(1);
   ASSERT_TRUE(ui.click(*world.find("HostOverlay/Card"), why)) << why;
   ASSERT_NE(host.card(), nullptr);
