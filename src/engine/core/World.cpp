@@ -4,8 +4,6 @@
 
 #include "engine/core/Deliver.h"
 #include "engine/core/Log.h"
-#include "engine/input/Input.h"
-#include "engine/store/KeyValueStore.h"
 
 namespace engine {
 
@@ -22,9 +20,7 @@ const char* platformName(Platform p) { return p == Platform::Phone ? "mobile" : 
 
 
 World::World()
-    : input_(std::make_unique<Input>()),
-      store_(std::make_unique<KeyValueStore>()),
-      scenes_(*this),
+    : scenes_(*this),
       resources_(*this) {
   previous_ = current_;
   current_ = this;
@@ -742,8 +738,7 @@ void World::frame(float dt) {
   time_.unscaledTime += dt;
 
   if (passTiming_) lap_ = std::chrono::steady_clock::now();
-  // 1. devices and UI pointer events
-  input_->beginFrame();
+  // 1. devices (the input service publishes what was fed, first in the phase), UI pointer events
   runHooks(Phase::Input);
   lap(Pass::Input);
 

@@ -19,6 +19,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Time.h"
+#include "engine/core/WorldService.h"
 
 namespace engine {
 
@@ -35,13 +36,6 @@ enum class Phase {
   EndOfFrame,   // after destroyed objects are removed
 };
 
-// An engine module's per-world state, created on first use and dropped with the world.
-class WorldService {
- public:
-  virtual ~WorldService() = default;
-  // Called before a new scene is built (after the old objects are gone).
-  virtual void onSceneUnloaded() {}
-};
 
 enum class Platform { Desktop, Phone };
 // "desktop", "mobile"; false for any other name.
@@ -60,8 +54,10 @@ class World {
   static bool exists();
 
   Time& time() { return time_; }
-  Input& input() { return *input_; }
-  KeyValueStore& store() { return *store_; }
+  // The input devices and the key-value store are services like the others; these reach them
+  // (each is defined by its own module).
+  Input& input();
+  KeyValueStore& store();
   Scenes& scenes() { return scenes_; }
   Resources& resources() { return resources_; }
   Random& random() { return random_; }
@@ -252,8 +248,6 @@ class World {
   World* previous_ = nullptr;
 
   Time time_;
-  std::unique_ptr<Input> input_;
-  std::unique_ptr<KeyValueStore> store_;
   Scenes scenes_;
   Resources resources_;
   Random random_;

@@ -2,6 +2,8 @@
 
 #include "engine/input/InputEvent.h"
 
+#include "engine/core/World.h"
+
 #include <cmath>
 
 namespace engine {
@@ -155,6 +157,20 @@ Input::Input() {
   text_.reserve(64);
   nextText_.reserve(64);
 }
+
+// What was fed is published before anything else of the input phase reads it.
+constexpr int kPublishOrder = -1000;
+
+Input::Input(World& world) : Input() {
+  world_ = &world;
+  hook_ = world.addHook(Phase::Input, [this] { beginFrame(); }, kPublishOrder);
+}
+
+Input::~Input() {
+  if (world_) world_->removeHook(hook_);
+}
+
+Input& World::input() { return service<Input>(); }
 
 void Input::feedKey(Key k, bool down) {
   if (!valid(k)) return;

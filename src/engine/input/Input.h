@@ -9,9 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/WorldService.h"
 #include "engine/math/Math.h"
 
 namespace engine {
+
+class World;
 
 // Keyboard keys, and the mouse buttons as keys: the game's keyboard slots name mouse buttons and
 // keys alike (KeyboardCodes), so one query serves both.
@@ -82,13 +85,19 @@ struct Touch {
 
 struct InputEvent;
 
-class Input {
+// A world's input service (world.input()): it publishes what was fed at the start of each
+// frame's input phase. Made on its own (tests), it is published by calling beginFrame.
+class Input : public WorldService {
  public:
   using DeviceAddedListener = std::function<void(const std::string&)>;
   // Sees every event fed, as it is fed (recordings keep them for replays).
   using Tap = std::function<void(const InputEvent&)>;
 
   Input();
+  explicit Input(World& world);
+  ~Input() override;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
 
   // ---- feeding: queued until the next beginFrame ----
   void feedKey(Key key, bool down);
@@ -222,6 +231,8 @@ class Input {
 
   bool keyboardPresent_ = true, mousePresent_ = true;
   Tap tap_;
+  World* world_ = nullptr;
+  int hook_ = 0;
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,8 @@ bool looksLikeSqlite(const std::string& file) {
 }  // namespace
 
 KeyValueStore::KeyValueStore() = default;
+
+KeyValueStore& World::store() { return service<KeyValueStore>(); }
 KeyValueStore::~KeyValueStore() { close(); }
 
 void KeyValueStore::close() {

@@ -6,17 +6,23 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/WorldService.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace engine {
 
-class KeyValueStore {
+class World;
+
+// A world's store is a service (world.store()); tests may make one of their own.
+class KeyValueStore : public WorldService {
  public:
   enum class Kind { None, Int, Float, String };
 
   KeyValueStore();
-  ~KeyValueStore();
+  explicit KeyValueStore(World&) : KeyValueStore() {}
+  ~KeyValueStore() override;
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;
 

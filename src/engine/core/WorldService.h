@@ -1,0 +1,14 @@
+#pragma once
+// An engine module's per-world state (physics, audio, input, the store, ...), created on first
+// use through World::service and dropped with the world.
+
+namespace engine {
+
+class WorldService {
+ public:
+  virtual ~WorldService() = default;
+  // Called before a new scene is built (after the old objects are gone).
+  virtual void onSceneUnloaded() {}
+};
+
+}  // namespace engine
