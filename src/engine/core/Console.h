@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/TypeInfo.h"
+
 #include "engine/core/World.h"
 
 namespace engine {
@@ -61,16 +63,28 @@ class Console {
   // optionally followed by .FIELD segments that follow reference fields. Inactive objects count.
   Node* resolve(std::string_view path, std::string& error);
 
-  // Splits a line into words; "double quotes" keep spaces. A # outside quotes starts a comment.
-  static std::vector<std::string> split(std::string_view line);
-
- private:
-  bool dispatch(const std::vector<std::string>& args, std::string_view rest, std::string& error);
-  void printTree(const Node& n, int depth, bool withHidden);
   // What get/set reach: a component of a node, the node's Transform or Node, or a settings
   // asset (asset:NAME) of the named type.
   bool describedTarget(std::string_view path, std::string_view typeName, void*& owner, const TypeInfo*& type,
                        std::shared_ptr<Asset>& asset, std::string& error);
+  // One line per object under n, indented by depth; hidden objects only when asked.
+  void printTree(const Node& n, int depth, bool withHidden);
+  // Every command with its usage.
+  void printHelp();
+  // Stops a running script after this line.
+  void requestQuit() { quit_ = true; }
+
+  // Splits a line into words; "double quotes" keep spaces. A # outside quotes starts a comment.
+  static std::vector<std::string> split(std::string_view line);
+  // For command handlers: the words from `from` on, joined by spaces; whether there are at
+  // least n words (else error is "usage: USAGE"); an argument read as an int, else a float,
+  // else text.
+  static std::string join(const std::vector<std::string>& args, size_t from);
+  static bool need(const std::vector<std::string>& args, size_t n, std::string& error, std::string_view usage);
+  static Arg parseArg(const std::string& text);
+
+ private:
+  bool dispatch(const std::vector<std::string>& args, std::string& error);
 
   World& world_;
   FrameFn frame_;

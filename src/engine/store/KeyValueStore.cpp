@@ -122,7 +122,7 @@ KeyValueStore::OpenResult KeyValueStore::tryOpen(const std::string& file, std::s
   };
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, busyTimeoutMs_);
 
   // Nothing is written until we know the file is ours: a file we move aside keeps its bytes.
   // The header can be intact while the pages are garbage; a quick check on a store this small is
@@ -207,6 +207,11 @@ bool KeyValueStore::open(const std::string& file) {
   Log::error("store: cannot open " + file + " (" + error + "); keeping the store in memory for this run");
   openInMemory();
   return false;
+}
+
+void KeyValueStore::setBusyTimeout(int milliseconds) {
+  busyTimeoutMs_ = milliseconds < 0 ? 0 : milliseconds;
+  if (db_) sqlite3_busy_timeout(db_, busyTimeoutMs_);
 }
 
 void KeyValueStore::openInMemory() {

@@ -31,6 +31,8 @@ class KeyValueStore : public WorldService {
   // the error is logged once, and a fresh store is created at path. If even that fails, falls back
   // to an in-memory store (logged) so the game still runs. Returns false only when it fell back.
   bool open(const std::string& path);
+  // How long a call waits for another process that holds the file (2 s unless told).
+  void setBusyTimeout(int milliseconds);
   void openInMemory();
   void close();
   // The file in use; empty while the store lives in memory (or is not open yet).
@@ -75,6 +77,7 @@ class KeyValueStore : public WorldService {
   std::string path_;
   // One log line per run of failures, not one per write, so a full disk does not flood the log.
   bool failing_ = false;
+  int busyTimeoutMs_ = 2000;
 };
 
 }  // namespace engine

@@ -18,7 +18,9 @@
 #include <limits>
 #include <optional>
 
+#include "engine/core/Console.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
@@ -410,6 +412,119 @@ TEST_F(StoreTest, SurvivesSigkillMidWrite) {
   // The write that was under way may or may not have committed; nothing older may be lost.
   EXPECT_GE(stored, last);
   EXPECT_LE(stored, last + 1);
+}
+
+// Another process holds the file (a second copy of the game, the sqlite3 shell mid-transaction):
+// the file may be perfectly good, so it stays where it is and this run keeps its store in memory.
+TEST_F(StoreTest, AFileLockedByAnotherProcessStaysInPlaceAndTheRunUsesMemory) {
+  fs::create_directories(fs::path(path_).parent_path());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+                         "INSERT INTO kv VALUES ('Coin', 1, 700);"
+                         "BEGIN EXCLUSIVE; INSERT INTO kv VALUES ('Cur_Level', 1, 2);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  engine::LogCapture log;
+  KeyValueStore s;
+  s.setBusyTimeout(20);
+  EXPECT_FALSE(s.open(path_));
+  EXPECT_TRUE(s.inMemory());
+  EXPECT_EQ(errorCount(log), 1);
+  EXPECT_TRUE(log.contains("keeping the store in memory")) << (log.lines().empty() ? "" : log.lines()[0].text);
+  EXPECT_TRUE(asideFiles().empty()) << "nothing is moved aside as corrupt";
+  s.setInt("Coin", 1);  // this run's writes stay in memory
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  KeyValueStore later;
+  ASSERT_TRUE(later.open(path_));
+  EXPECT_EQ(later.getInt("Coin"), 700);
+  EXPECT_EQ(later.getInt("Cur_Level"), 2);
+}
+
+// A write that fails says so once, however many follow it; after a write that works, the next
+// failure is news again.
+TEST_F(StoreTest, AFailingWriteLogsOnceAndAgainAfterALaterSuccess) {
+  KeyValueStore s;
+  ASSERT_TRUE(s.open(path_));
+  s.setBusyTimeout(10);
+  s.setInt("Coin", 1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  auto lock = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK); };
+  auto unlock = [&] { ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK); };
+  engine::LogCapture log;
+  lock();
+  s.setInt("Coin", 2);
+  s.setInt("Coin", 3);
+  s.setString("init", "x");
+  EXPECT_EQ(errorCount(log), 1);
+  EXPECT_TRUE(log.contains("store: write failed")) << (log.lines().empty() ? "" : log.lines()[0].text);
+  unlock();
+  s.setInt("Coin", 4);
+  EXPECT_EQ(errorCount(log), 1);
+  EXPECT_EQ(s.getInt("Coin"), 4);
+  lock();
+  s.setInt("Coin", 5);
+  EXPECT_EQ(errorCount(log), 2);
+  unlock();
+  sqlite3_close(other);
+  EXPECT_EQ(s.getInt("Coin"), 4) << "the failed write changed nothing";
+}
+
+// The game died with committed writes still in the write-ahead log and a half-written frame at
+// its end: the committed values are there, the file is not taken for corrupt.
+TEST_F(StoreTest, ATornLogBesideAGoodFileKeepsTheCommittedValues) {
+  fs::path copy = dir_ / "copy" / KeyValueStore::kFileName;
+  {
+    KeyValueStore s;
+    ASSERT_TRUE(s.open(path_));
+    s.setInt("Coin", 1500);
+    s.setString("init", "1");
+    s.setInt("Cur_Level", 3);
+    // As the disk holds it at this moment, log and all (no checkpoint has run yet).
+    ASSERT_TRUE(fs::exists(path_ + "-wal"));
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(path_, copy);
+    fs::copy_file(path_ + "-wal", copy.string() + "-wal");
+  }
+  {
+    std::ofstream wal(copy.string() + "-wal", std::ios::binary | std::ios::app);
+    wal << std::string(1000, '\x5a');  // a frame cut short
+  }
+  engine::LogCapture log;
+  KeyValueStore s;
+  ASSERT_TRUE(s.open(copy.string()));
+  EXPECT_EQ(errorCount(log), 0);
+  EXPECT_EQ(s.getInt("Coin"), 1500);
+  EXPECT_EQ(s.getString("init"), "1");
+  EXPECT_EQ(s.getInt("Cur_Level"), 3);
+  for (const auto& e : fs::directory_iterator(copy.parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+}
+
+TEST(StoreConsole, AnIntegerBeyond32BitsIsAnErrorAndNothingIsStored) {
+  engine::World world;
+  engine::Log::setPrint(false);
+  world.store().openInMemory();
+  engine::Console console(world, [&] { world.frame(1.0f / 60.0f); });
+  std::vector<std::string> printed;
+  console.sink = [&](const std::string& line) { printed.push_back(line); };
+  world.store().setInt("Coin", 10);
+  EXPECT_FALSE(console.execute("prefs set Coin 99999999999"));
+  ASSERT_FALSE(printed.empty());
+  EXPECT_NE(printed.back().find("does not fit a 32-bit integer"), std::string::npos) << printed.back();
+  EXPECT_EQ(world.store().kind("Coin"), Kind::Int);
+  EXPECT_EQ(world.store().getInt("Coin"), 10);
+  EXPECT_FALSE(console.execute("prefs set Coin -2147483649"));
+  EXPECT_TRUE(console.execute("prefs set Coin -2147483648"));
+  EXPECT_EQ(world.store().getInt("Coin"), INT_MIN);
+  EXPECT_TRUE(console.execute("prefs set Volume 0.5"));
+  EXPECT_EQ(world.store().kind("Volume"), Kind::Float);
+  EXPECT_TRUE(console.execute("prefs set Name 1e3x"));
+  EXPECT_EQ(world.store().kind("Name"), Kind::String);
+  engine::Log::setPrint(true);
 }
 
 TEST(StoreDefaultDirectory, FollowsXdgDataHomeThenHome) {
