@@ -16,6 +16,7 @@
 #include "camera/CameraController.h"
 #include "content/actors/CameraRig.h"
 #include "content/actors/Player.h"
+#include "engine/physics/Primitives.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -40,7 +41,7 @@ void BM_HundredCharacters(benchmark::State& state) {
   engine::Log::setPrint(false);
   engine::World world;
   world.store().openInMemory();
-  engine::Node* floor = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Floor");
+  engine::Node* floor = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "Floor");
   floor->transform().setPosition({0, -0.5f, 0});
   floor->transform().setLocalScale({2000, 1, 2000});
   for (int i = 0; i < 100; ++i) {
@@ -68,10 +69,10 @@ void BM_CameraRig(benchmark::State& state) {
   engine::Log::setPrint(false);
   engine::World world;
   world.store().openInMemory();
-  engine::Node* floor = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Floor");
+  engine::Node* floor = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "Floor");
   floor->transform().setPosition({0, -0.5f, 0});
   floor->transform().setLocalScale({200, 1, 200});
-  engine::Node* wall = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Wall");
+  engine::Node* wall = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "Wall");
   wall->transform().setPosition({4, 1.5f, 0});
   wall->transform().setLocalScale({0.5f, 3, 200});
   auto* c = content::buildPlayer(world, {0, 0, 0}, 0);

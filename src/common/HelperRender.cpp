@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "common/Helper.h"
+#include "engine/physics/Primitives.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -106,7 +107,7 @@ Node* Helper::NewObject(Node* parent, std::string_view name, engine::PrimitiveTy
   {
     // The marker is never drawn, not even for its first frame.
     engine::World::BuildScope scope(world);
-    node = engine::createPrimitive(world, type, std::string(name));
+    node = engine::createSolidPrimitive(world, type, std::string(name));
     if (auto* renderer = node->get<engine::MeshRenderer>()) {
       renderer->setEnabled(false);
       renderer->setSharedMaterial(NewMaterial({color.r, color.g, color.b, 0.0f}));

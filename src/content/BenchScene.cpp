@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/scenes/SceneUi.h"
+#include "engine/physics/Primitives.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -66,7 +67,7 @@ void buildBench(engine::World& w) {
   light->color = {1.0f, 0.96f, 0.88f, 1};
   sun->transform().setRotation(Quaternion::euler(50, -30, 0));
 
-  Node* ground = createPrimitive(w, PrimitiveType::Plane, "Ground");
+  Node* ground = createSolidPrimitive(w, PrimitiveType::Plane, "Ground");
   ground->transform().setLocalScale({8, 1, 8});
   auto groundMat = std::make_shared<Material>(shaders::kStandard);
   groundMat->setColor({0.3f, 0.36f, 0.28f, 1});
@@ -84,7 +85,7 @@ void buildBench(engine::World& w) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) {
       int i = r * kColumns + c;
-      Node* n = createPrimitive(w, types[i % 4], "Prop " + std::to_string(i), props);
+      Node* n = createSolidPrimitive(w, types[i % 4], "Prop " + std::to_string(i), props);
       float x = (static_cast<float>(c) - (kColumns - 1) * 0.5f) * kSpacing;
       float z = (static_cast<float>(r) - (kRows - 1) * 0.5f) * kSpacing;
       n->transform().setPosition({x, types[i % 4] == PrimitiveType::Cube || types[i % 4] == PrimitiveType::Sphere ? 0.5f : 1.0f, z});

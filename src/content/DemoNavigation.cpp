@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "content/DemoScene.h"
+#include "engine/physics/Primitives.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
@@ -132,7 +133,7 @@ namespace {
 engine::Node* block(engine::World& w, const std::string& name, const engine::Vector3& pos, const engine::Vector3& scale,
                     const engine::Color& color, engine::Node* parent) {
   using namespace engine;
-  Node* n = createPrimitive(w, PrimitiveType::Cube, name, parent);
+  Node* n = createSolidPrimitive(w, PrimitiveType::Cube, name, parent);
   n->transform().setPosition(pos);
   n->transform().setLocalScale(scale);
   if (!n->get<BoxCollider>()) n->add<BoxCollider>();
@@ -143,7 +144,7 @@ engine::Node* block(engine::World& w, const std::string& name, const engine::Vec
 engine::NavAgent* walker(engine::World& w, const std::string& name, const engine::Vector3& a, const engine::Vector3& b,
                          const engine::Color& color, engine::Node* parent) {
   using namespace engine;
-  Node* n = createPrimitive(w, PrimitiveType::Capsule, name, parent);
+  Node* n = createSolidPrimitive(w, PrimitiveType::Capsule, name, parent);
   // The agent moves it; a collider of its own would only stand in the way of physics.
   if (auto* c = n->get<CapsuleCollider>()) {
     c->setEnabled(false);
@@ -188,7 +189,7 @@ engine::NavAgent* walker(engine::World& w, const std::string& name, const engine
   link->end = {11, 0, 3.0f};
   link->bidirectional = false;
 
-  Node* crate = createPrimitive(w, PrimitiveType::Cube, "Nav Crate", corner);
+  Node* crate = createSolidPrimitive(w, PrimitiveType::Cube, "Nav Crate", corner);
   if (auto* c = crate->get<BoxCollider>()) {
     c->setEnabled(false);
     w.destroy(c);

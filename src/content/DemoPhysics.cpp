@@ -1,6 +1,7 @@
 // The demo scene's physics part: a pile of boxes falling onto a floor, and a capsule on the
 // character mover that a console script can walk into a wall ("call DemoMover Walk 2").
 #include "content/DemoScene.h"
+#include "engine/physics/Primitives.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -60,23 +61,23 @@ BR_DESCRIBE(DemoMoverControl) {
 namespace {
 [[maybe_unused]] const bool demoPhysics = addDemoPart([](engine::World& w) {
   using namespace engine;
-  Node* floor = createPrimitive(w, PrimitiveType::Plane, "Physics Floor");
+  Node* floor = createSolidPrimitive(w, PrimitiveType::Plane, "Physics Floor");
   floor->transform().setLocalScale({3, 1, 3});
 
   // Fifteen crates dropped from staggered heights, a little turned, so they tumble and pile up.
   for (int i = 0; i < 15; ++i) {
-    Node* crate = createPrimitive(w, PrimitiveType::Cube, "Falling Box " + std::to_string(i));
+    Node* crate = createSolidPrimitive(w, PrimitiveType::Cube, "Falling Box " + std::to_string(i));
     crate->transform().setPosition({-3.0f + (i % 3) * 0.7f, 3.0f + i * 0.9f, 1.0f + (i % 2) * 0.4f});
     crate->transform().setEulerAngles({i * 17.0f, i * 31.0f, i * 11.0f});
     crate->add<RigidBody>()->mass = 2.0f;
   }
 
   // The walker faces +z towards a wall 4 m ahead.
-  Node* wall = createPrimitive(w, PrimitiveType::Cube, "Demo Wall");
+  Node* wall = createSolidPrimitive(w, PrimitiveType::Cube, "Demo Wall");
   wall->transform().setPosition({4, 1.5f, 6});
   wall->transform().setLocalScale({3, 3, 0.5f});
 
-  Node* mover = createPrimitive(w, PrimitiveType::Capsule, "DemoMover");
+  Node* mover = createSolidPrimitive(w, PrimitiveType::Capsule, "DemoMover");
   // The mover is its own collider; the primitive's capsule collider would only be in its way.
   if (auto* c = mover->get<CapsuleCollider>()) {
     c->setEnabled(false);

@@ -11,6 +11,7 @@
 #include "character/Controller.h"
 #include "character/InputHelper.h"
 #include "character/ProjectSettings.h"
+#include "engine/physics/Primitives.h"
 #include "engine/anim/AnimController.h"
 #include "engine/core/Layers.h"
 #include "engine/input/Input.h"
@@ -62,7 +63,7 @@ class CameraRigTest : public testing_support::WorldTest {
   engine::Input& in() { return world.input(); }
 
   Node* box(const char* name, Vector3 centre, Vector3 size, int layer = 0) {
-    Node* n = engine::createPrimitive(world, engine::PrimitiveType::Cube, name);
+    Node* n = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, name);
     n->transform().setPosition(centre);
     n->transform().setLocalScale(size);
     n->layer = layer;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/physics/Primitives.h"
 #include "camera/CameraRigTest.h"
 
 namespace camera_test {
@@ -301,7 +302,7 @@ TEST_F(CameraPlacement, NearPlaneTestFindsTheNearestObstacleOnTheMaskAndSkipsThe
   std::vector<engine::Ref<Node>> none;
   EXPECT_FLOAT_EQ(CharacterHelper::CheckCameraPoints(from, to, none, camNode->transform(), *cam), -1);
   auto wall = [&](const char* name, float z, int layer) {
-    Node* w = engine::createPrimitive(world, engine::PrimitiveType::Cube, name);
+    Node* w = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, name);
     w->transform().setPosition({0, 2, z});
     w->transform().setLocalScale({4, 4, 0.2f});
     w->layer = layer;

@@ -9,6 +9,7 @@
 #include "character/PhysicsQueries.h"
 #include "character/ProjectSettings.h"
 #include "inventory/InventoryManager.h"
+#include "engine/physics/Primitives.h"
 #include "engine/anim/AnimController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -165,7 +166,7 @@ TEST_F(CharacterLab, ARiseBlockedAboveEndsAndFallsBack) {
   tap(Key::Space);
   ASSERT_TRUE(c->flyingUp);
   // Something slides in over the rising character.
-  engine::Node* lid = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Lid");
+  engine::Node* lid = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "Lid");
   lid->transform().setPosition({0, 1.7f, 0});
   lid->transform().setLocalScale({3, 0.2f, 3});
   frames(30);
@@ -283,7 +284,7 @@ TEST_F(CharacterLab, ObstacleAheadHasHysteresis) {
 }
 
 TEST_F(CharacterLab, RootMotionDoesNotWalkIntoAWallBelowHeadHeight) {
-  engine::Node* low = engine::createPrimitive(world, engine::PrimitiveType::Cube, "LowWall");
+  engine::Node* low = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "LowWall");
   low->transform().setPosition({0, 0.6f, 4});
   low->transform().setLocalScale({10, 1.2f, 0.5f});
   hold(Key::W, true);
@@ -327,7 +328,7 @@ TEST_F(CharacterLab, AHeightMeasuredOverAGapWaitsForGround) {
   c->firstSceneStart = false;
   frames(30);
   EXPECT_EQ(c->defaultHeight, -1);
-  engine::Node* floor = engine::createPrimitive(world, engine::PrimitiveType::Cube, "Catch");
+  engine::Node* floor = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "Catch");
   floor->transform().setPosition({100, -20, 0});
   floor->transform().setLocalScale({10, 1, 10});
   frames(2);

@@ -8,6 +8,7 @@
 #include "content/actors/Footsteps.h"
 #include "content/actors/Player.h"
 #include "content/scenes/SceneIndex.h"
+#include "engine/physics/Primitives.h"
 #include "engine/core/World.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -24,7 +25,7 @@ using engine::Vector3;
 namespace {
 
 Node* block(engine::World& w, const char* name, Vector3 centre, Vector3 size, Color color, float pitch = 0) {
-  Node* n = engine::createPrimitive(w, engine::PrimitiveType::Cube, name);
+  Node* n = engine::createSolidPrimitive(w, engine::PrimitiveType::Cube, name);
   n->transform().setPosition(centre);
   n->transform().setEulerAngles({pitch, 0, 0});
   n->transform().setLocalScale(size);

@@ -54,6 +54,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 
@@ -99,6 +100,7 @@ BR_SIMPLE_TRAITS(Vector2)
 BR_SIMPLE_TRAITS(Vector3)
 BR_SIMPLE_TRAITS(Quaternion)
 BR_SIMPLE_TRAITS(Color)
+BR_SIMPLE_TRAITS(Rect)  // "x y w h", "x,y,w,h" or "(x, y, w, h)"
 #undef BR_SIMPLE_TRAITS
 
 template <class E>

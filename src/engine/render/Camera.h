@@ -6,7 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Geometry.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 

@@ -1,7 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderService.h"
@@ -91,21 +90,6 @@ Node* createPrimitive(World& world, PrimitiveType type, std::string name, Node* 
   auto* r = node->add<MeshRenderer>();
   r->mesh = rs.primitiveMesh(type);
   r->setSharedMaterial(rs.defaultMaterial());
-  // The primitive's usual collider, sized to the mesh above: a box for cubes, a sphere, a
-  // capsule; the mesh itself for planes and quads, and its convex hull for cylinders.
-  switch (type) {
-    case PrimitiveType::Cube: node->add<BoxCollider>(); break;
-    case PrimitiveType::Sphere: node->add<SphereCollider>(); break;
-    case PrimitiveType::Capsule: node->add<CapsuleCollider>(); break;
-    case PrimitiveType::Cylinder:
-    case PrimitiveType::Plane:
-    case PrimitiveType::Quad: {
-      auto* mc = node->add<MeshCollider>();
-      mc->convex = type == PrimitiveType::Cylinder;
-      mc->setMesh(r->mesh->vertices, std::vector<int>(r->mesh->indices.begin(), r->mesh->indices.end()));
-      break;
-    }
-  }
   return node;
 }
 

@@ -62,7 +62,8 @@ class MeshRenderer : public Renderer {
   Bounds worldBounds() const override;
 };
 
-// A new node carrying a mesh renderer with the primitive's mesh and the default material.
+// A new node carrying a mesh renderer with the primitive's mesh and the default material; a
+// collider too only when asked for (createSolidPrimitive, in physics).
 Node* createPrimitive(World& world, PrimitiveType type, std::string name, Node* parent = nullptr);
 
 }  // namespace engine

@@ -8,7 +8,7 @@
 
 #include "engine/core/Resources.h"
 #include "engine/math/Math.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 

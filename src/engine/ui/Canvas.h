@@ -2,7 +2,7 @@
 // A canvas is the root of a UI tree. Screen-space canvases cover the screen and take pointer
 // input; world-space canvases are flat rects placed by their node's transform.
 #include "engine/core/Component.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 // The node's transform supplies the local scale (x, y); its position is not used by layout.
 // A node under a canvas without a UiRect passes its parent's rect through unchanged.
 #include "engine/core/Component.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 

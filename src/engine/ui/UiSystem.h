@@ -11,7 +11,7 @@
 
 #include "engine/core/World.h"
 #include "engine/ui/Pointer.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 #include "engine/ui/UiRect.h"
 
 namespace engine {

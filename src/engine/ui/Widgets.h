@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 

@@ -1,5 +1,7 @@
 // Rigid bodies: gravity, forces, explosions, constraints, kinematic motion, compounds, joints.
 #include "PhysicsFixture.h"
+#include "engine/physics/Primitives.h"
+#include "engine/render/Renderer.h"
 
 using namespace engine;
 using physics_test::PhysicsTest;
@@ -274,4 +276,27 @@ TEST_F(PhysicsTest, AHingedChainHangsFromTheWorld) {
   for (Node* n : chain) EXPECT_NEAR(n->transform().position().x, 0.0f, 0.01f);
   // Still hanging in one piece: the lowest link within the chain's length of the pin.
   EXPECT_LT(Vector3::distance(chain[2]->transform().position(), pin), 2.55f);
+}
+
+TEST_F(PhysicsTest, PrimitivesCarryTheirUsualColliderOnlyWhenSolid) {
+  Node* drawn = createPrimitive(world, PrimitiveType::Cube, "Drawn");
+  EXPECT_EQ(drawn->get<Collider>(), nullptr) << "the renderer makes no colliders";
+  struct Case {
+    PrimitiveType type;
+    ColliderKind kind;
+  } cases[] = {{PrimitiveType::Cube, ColliderKind::Box},       {PrimitiveType::Sphere, ColliderKind::Sphere},
+               {PrimitiveType::Capsule, ColliderKind::Capsule}, {PrimitiveType::Plane, ColliderKind::Mesh},
+               {PrimitiveType::Quad, ColliderKind::Mesh},       {PrimitiveType::Cylinder, ColliderKind::Mesh}};
+  for (const auto& c : cases) {
+    Node* n = createSolidPrimitive(world, c.type, "Solid");
+    ASSERT_NE(n->get<Collider>(), nullptr);
+    EXPECT_EQ(n->get<Collider>()->kind(), c.kind);
+    EXPECT_NE(n->get<MeshRenderer>(), nullptr);
+  }
+  // A solid cube is what a ray meets.
+  Node* box = createSolidPrimitive(world, PrimitiveType::Cube, "Target");
+  box->transform().setPosition({0, 0, 5});
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }

@@ -1,4 +1,4 @@
-#include "engine/ui/UiGeometry.h"
+#include "engine/math/Rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,24 +28,6 @@ std::string toString(const Rect& r) {
   s += formatFloat(r.height);
   s += ')';
   return s;
-}
-
-bool FieldTraits<Rect>::parse(Rect& v, std::string_view text) {
-  std::string t(text);
-  for (char& ch : t)
-    if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
-  float f[4];
-  std::string_view rest = t;
-  for (int i = 0; i < 4; ++i) {
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    size_t sp = rest.find(' ');
-    if (!FieldTraits<float>::parse(f[i], rest.substr(0, sp))) return false;
-    rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp);
-  }
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  if (!rest.empty()) return false;
-  v = {f[0], f[1], f[2], f[3]};
-  return true;
 }
 
 }  // namespace engine

@@ -1,9 +1,8 @@
 #pragma once
-// Axis-aligned rectangles for UI layout: canvas units or screen pixels, origin bottom-left.
+// Axis-aligned rectangles: UI layout in canvas units or screen pixels, texture and viewport
+// rects; origin bottom-left.
 #include <string>
-#include <string_view>
 
-#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -31,15 +30,5 @@ struct Rect {
 
 // "(x, y, w, h)"
 std::string toString(const Rect& r);
-
-template <>
-struct FieldTraits<Rect> {
-  static constexpr bool supported = true;
-  static std::string format(const Rect& v) { return toString(v); }
-  // "x y w h", "x,y,w,h" or "(x, y, w, h)".
-  static bool parse(Rect& v, std::string_view text);
-  static void visitRefs(Rect&, const std::function<void(RefBase&)>&) {}
-  static Object* target(const Rect&) { return nullptr; }
-};
 
 }  // namespace engine
