@@ -28,14 +28,18 @@ World::World()
 
 World::~World() {
   clear();
-  // Services go after the nodes: components unregister from them while being destroyed.
-  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) {
+  // Services go after the nodes: components unregister from them while being destroyed. The
+  // latest made go first; the foundations (input, the store) last, since any other may use them.
+  std::vector<WorldService*> order;
+  for (bool foundations : {false, true})
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it)
+      if ((*it)->foundation() == foundations) order.push_back(*it);
+  for (WorldService* s : order)
     for (auto& [k, v] : services_)
-      if (v.get() == *it) {
+      if (v.get() == s) {
         v.reset();
         break;
       }
-  }
   services_.clear();
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();

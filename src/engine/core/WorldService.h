@@ -9,6 +9,9 @@ class WorldService {
   virtual ~WorldService() = default;
   // Called before a new scene is built (after the old objects are gone).
   virtual void onSceneUnloaded() {}
+  // A foundation (input, the store) outlives every other service of its world, whenever it was
+  // made: the others may use it to the end.
+  virtual bool foundation() const { return false; }
 };
 
 }  // namespace engine

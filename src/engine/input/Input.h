@@ -98,6 +98,7 @@ class Input : public WorldService {
   ~Input() override;
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
+  bool foundation() const override { return true; }
 
   // ---- feeding: queued until the next beginFrame ----
   void feedKey(Key key, bool down);

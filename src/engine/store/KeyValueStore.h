@@ -23,6 +23,7 @@ class KeyValueStore : public WorldService {
   KeyValueStore();
   explicit KeyValueStore(World&) : KeyValueStore() {}
   ~KeyValueStore() override;
+  bool foundation() const override { return true; }
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;
 

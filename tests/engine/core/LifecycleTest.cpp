@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
+#include "engine/store/KeyValueStore.h"
 #include "support/TestWorld.h"
 
 using namespace engine;
@@ -300,4 +302,29 @@ TEST_F(CoreTest, TransformHierarchy) {
   EXPECT_EQ(c->transform().forward(), Vector3::forward());
   c->transform().translate({0, 0, 2});
   EXPECT_EQ(c->transform().position(), Vector3(1, 0, -2));
+}
+
+namespace {
+// A service made before the input and the store that still uses them as it goes.
+class LateReader : public WorldService {
+ public:
+  explicit LateReader(World& w) : w_(w) {}
+  ~LateReader() override {
+    w_.input().feedKey(Key::W, false);
+    w_.store().setInt("LateReader", 1);
+  }
+
+ private:
+  World& w_;
+};
+}  // namespace
+
+TEST(Services, TheInputAndTheStoreOutliveTheServicesThatUseThem) {
+  auto w = std::make_unique<World>();
+  w->service<LateReader>();  // made first
+  w->input().feedKey(Key::W, true);
+  w->store().openInMemory();
+  w->frame(1.0f / 60.0f);
+  EXPECT_TRUE(w->input().key(Key::W)) << "the input service publishes what was fed at the frame's start";
+  w.reset();  // the reader's last words reach live services (the sanitizer build watches)
 }
