@@ -161,11 +161,14 @@ TEST_F(GameScenePause, TheEndPanelsButtonsWakeAMomentAfterThePanel) {
   }
 }
 
-// The start panel says how to play here, the pause key included, in the controls the player has.
-TEST_F(GameScenePause, TheStartPanelNamesTheControlsOfThePlatform) {
+// The start panel says how to play here, the pause key included, in the controls the player has;
+// in a window the pause button names its key.
+TEST_F(GameScenePause, TheStartPanelAndThePauseButtonNameTheControlsOfThePlatform) {
   auto controls = [&] { return world.findAny("Canvas/StartGame/Card/Controls")->get<engine::Text>()->text; };
   EXPECT_NE(controls().find("Esc 暂停"), std::string::npos) << controls();
   EXPECT_NE(controls().find("R 换弹"), std::string::npos) << controls();
+  auto pauseLabel = [&] { return world.findAny("Canvas/HUD/PauseButton/Text")->get<engine::Text>()->text; };
+  EXPECT_EQ(pauseLabel(), "暂停 (Esc)");
 
   world.input().feedPadConnected("Test Pad");
   frames(1);
@@ -178,6 +181,7 @@ TEST_F(GameScenePause, TheStartPanelNamesTheControlsOfThePlatform) {
   frames(1);
   EXPECT_EQ(controls().find("Esc"), std::string::npos) << "a phone has no keys: " << controls();
   EXPECT_NE(controls().find("摇杆"), std::string::npos) << controls();
+  EXPECT_EQ(pauseLabel(), "暂停") << "the phone's button is tapped";
 }
 
 }  // namespace

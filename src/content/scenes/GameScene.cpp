@@ -109,7 +109,8 @@ void buildGame(World& w) {
   ui::label(w, time, "Caption", "时间", 22, colors::dim, TextAlign::MiddleLeft, ui::at(0.0f, 0.5f, 55, 0, 90, 44));
   manager->Time_text =
       ui::label(w, time, "Value", "0", 28, colors::text, TextAlign::MiddleRight, ui::at(1.0f, 0.5f, -70, 0, 120, 44));
-  ui::button(w, hud, "PauseButton", "暂停", colors::neutral, ui::at(1.0f, 1.0f, -100, -50, 150, 60), managerObject,
+  // In a window the cursor is captured during play, so the button names the key that pauses.
+  ui::button(w, hud, "PauseButton", w.platform() == engine::Platform::Phone ? "暂停" : "暂停 (Esc)", colors::neutral, ui::at(1.0f, 1.0f, -100, -50, 150, 60), managerObject,
              "NewGameManager", "Pause_btn");
 
   // The boss's health, shown from its first hit on.
