@@ -189,13 +189,42 @@ TEST_F(AutoPlayerTest, ADogThatComesCloseIsShotBeforeTheBoss) {
   EXPECT_GE(manager->Boss->Bosshealth, boss - 24) << "the boss was not the target meanwhile";
 }
 
-TEST_F(AutoPlayerTest, ItHoldsTheBestWeaponItBoughtAndWinsWithIt) {
-  level(0, {1, 2});
+TEST_F(AutoPlayerTest, ItHoldsTheWeaponWhoseNumbersPromiseMostAndWins) {
+  level(0, {1, 3});
   auto* inv = manager->inventoryManager.get();
   frames(3 * 60);
-  EXPECT_EQ(inv->currentSlot, 2) << "the shotgun beats the SMG and the pistol";
+  EXPECT_EQ(inv->currentSlot, 3) << "the assault rifle over the SMG and the pistol";
   ASSERT_TRUE(untilLevelEnds(60 * 90));
   EXPECT_TRUE(bot().results().back().won);
+}
+
+TEST_F(AutoPlayerTest, ALauncherIsNotFiredAtADogCloseBy) {
+  Controller* c = level(0, {5});
+  ASSERT_NE(c, nullptr);
+  manager->Boss->CreatDog = false;
+  auto* inv = manager->inventoryManager.get();
+  // The pistol is spent, so the launcher is all there is for the boss.
+  for (const auto& entry : inv->slots[0].weaponSlotInGame)
+    if (auto* w = entry.weapon ? entry.weapon->get<Brantwell::QFX::Scripts::WeaponController>() : nullptr)
+      w->Attacks[0].curAmmo = w->Attacks[0].inventoryAmmo = 0;
+  auto* launcher = inv->slots[5].weaponSlotInGame.at(0).weapon->get<Brantwell::QFX::Scripts::WeaponController>();
+  ASSERT_NE(launcher, nullptr);
+  auto rockets = [&] { return launcher->Attacks[0].curAmmo + launcher->Attacks[0].inventoryAmmo; };
+  const float before = rockets();
+  for (int i = 0; i < 10 * 60 && rockets() >= before; ++i) frames(1);
+  ASSERT_LT(rockets(), before) << "rockets at the boss";
+  // A dog four metres away: a rocket there would blow up the player too.
+  Node* dog = EnemyPool::Live()->GetEnemy(EnemyType::RunE, manager->Boss->DogEnemy.get());
+  ASSERT_NE(dog, nullptr);
+  auto* enemy = dog->get<Enemy>();
+  enemy->Speed = 0;
+  frames(120);  // whatever was in the air lands
+  const float near = rockets();
+  for (int i = 0; i < 3 * 60; ++i) {
+    dog->transform().setPosition(c->transform().position() + Vector3{2, 0, 3.5f});
+    frames(1);
+  }
+  EXPECT_EQ(rockets(), near) << "no rocket at a dog four metres away";
 }
 
 TEST_F(AutoPlayerTest, ItReloadsAnEmptyMagazineFromTheReserve) {
@@ -230,12 +259,23 @@ TEST_F(AutoPlayerTest, ABunchOfPursuersInRangeSendsItForTheGrenade) {
     dogs.push_back(dog);
   }
   auto* inv = manager->inventoryManager.get();
+  auto grenades = [&] {
+    float n = 0;
+    for (const auto& entry : inv->slots[7].weaponSlotInGame)
+      if (auto* w = entry.weapon ? entry.weapon->get<Brantwell::QFX::Scripts::WeaponController>() : nullptr)
+        n += w->Attacks[0].curAmmo + w->Attacks[0].inventoryAmmo;
+    return n;
+  };
+  const float before = grenades();
+  ASSERT_GT(before, 0);
   bool grenade = false;
   for (int i = 0; i < 2 * 60 && !grenade; ++i) {
     frames(1);
     grenade = inv->currentSlot == 7;
   }
   EXPECT_TRUE(grenade) << "the bot reached for the grenade";
+  for (int i = 0; i < 5 * 60 && grenades() >= before; ++i) frames(1);
+  EXPECT_LT(grenades(), before) << "and threw it";
 }
 
 TEST_F(AutoPlayerTest, TheConsoleTurnsItOnWithADeviceAndOffAgain) {

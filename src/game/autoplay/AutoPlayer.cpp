@@ -80,7 +80,10 @@ AutoPlayer::AutoPlayer(engine::World& world) : world_(world) {
   };
 }
 
-AutoPlayer::~AutoPlayer() { stop(); }
+AutoPlayer::~AutoPlayer() {
+  // The world is going: let go quietly.
+  if (running_) world_.removeHook(hook_);
+}
 
 void AutoPlayer::start(BotDevice device) {
   if (running_ && device == device_) return;

@@ -103,9 +103,9 @@ class AutoPlayer : public engine::WorldService {
   // Switches to the weapon wanted (the best one, or the grenade) and reloads; true while the
   // held weapon is the one to fire.
   bool handleWeapons(Brantwell::QFX::Scripts::Controller& c, bool engaged, int wanted, BotIntent& intent);
-  int bestSlot(const Brantwell::QFX::Scripts::Controller& c) const;
+  int bestSlot(const Brantwell::QFX::Scripts::Controller& c, bool blastAllowed) const;
   // Watches whether the weapon in use does anything, and gives it up when it does not.
-  void judgeWeapon(const Brantwell::QFX::Scripts::Controller& c, bool engaged, bool throwing);
+  void judgeWeapon(const Brantwell::QFX::Scripts::Controller& c, bool firing, bool throwing);
 
   // The fight's memory between frames.
   struct Fight {

@@ -43,7 +43,9 @@ constexpr float kMaxTurnPerFrame = 25.0f;
 // Real seconds between weapon switches and between reload presses, so each is answered first.
 constexpr float kSwitchPause = 0.8f;
 constexpr float kReloadPause = 0.3f;
-// Game seconds of shooting with the purse standing still before a weapon is given up on.
+// Explosive weapons are not fired at a pursuer nearer than this: the blast would reach the player.
+constexpr float kSafeBlast = 9.0f;
+// Game seconds on the trigger with the purse standing still before a weapon is given up on.
 constexpr float kDryFireLimit = 8.0f;
 constexpr int kGrenadeSlot = 7;
 
@@ -89,6 +91,30 @@ const WeaponController* weaponIn(const InventoryManager& inv, int slot) {
     if (wc && !wc->Attacks.empty()) return wc;
   }
   return nullptr;
+}
+
+bool explosive(const WeaponController* wc) {
+  if (!wc || wc->Attacks.empty()) return false;
+  const Attack a = wc->Attacks.front().AttackType;
+  return a == Attack::Rockets || a == Attack::GrenadeLauncher || a == Attack::Grenade;
+}
+
+// Damage a second to the boss over a magazine and its reload. A rocket's blast deals the boss 100.
+float sustainedDamage(const WeaponController& wc) {
+  if (wc.Attacks.empty()) return 0;
+  const auto& a = wc.Attacks.front();
+  float hit = static_cast<float>(a.weapon_damage);
+  switch (a.AttackType) {
+    case Attack::Rockets:
+    case Attack::GrenadeLauncher: hit = 100; break;
+    case Attack::Melee:
+    case Attack::Grenade: return 0;
+    default: break;
+  }
+  const float magazine = std::max(1.0f, a.maxAmmo);
+  const float reload = a.reloadAnimation ? a.reloadAnimation->length() : 1.0f;
+  const float interval = std::max(a.RateOfAttack, 1.0f / 30.0f);
+  return hit * magazine / (magazine * interval + reload);
 }
 
 float roundsLeft(const WeaponController* wc) {
@@ -167,13 +193,23 @@ bool AutoPlayer::findGroup(const Controller& c, Target& out) const {
   return true;
 }
 
-int AutoPlayer::bestSlot(const Controller& c) const {
-  // The best weapon it owns is the one bought last, the dearest: the highest shop slot with
-  // ammunition left that has not proved useless; the starting weapon otherwise.
+int AutoPlayer::bestSlot(const Controller& c, bool blastAllowed) const {
+  // The weapons it may hold: ammunition left, not proved useless, and no launcher when the target
+  // is close. Of those, the one whose numbers (damage, rate, magazine, reload; what the shop's
+  // cards tell a player) promise the most damage to the boss over a magazine and its reload.
+  const InventoryManager* inv = c.inventoryManager.get();
+  if (!inv) return 0;
   int best = 0;
-  if (const InventoryManager* inv = c.inventoryManager.get())
-    for (int slot = 1; slot < kGrenadeSlot; ++slot)
-      if (roundsLeft(weaponIn(*inv, slot)) > 0 && !(uselessSlots_ & (1u << slot))) best = slot;
+  float bestRate = -1;
+  for (int slot = 0; slot < kGrenadeSlot; ++slot) {
+    const WeaponController* wc = weaponIn(*inv, slot);
+    if (roundsLeft(wc) <= 0 || (uselessSlots_ & (1u << slot)) || (!blastAllowed && explosive(wc))) continue;
+    const float rate = sustainedDamage(*wc);
+    if (rate > bestRate) {
+      bestRate = rate;
+      best = slot;
+    }
+  }
   return best;
 }
 
@@ -187,7 +223,10 @@ bool AutoPlayer::handleWeapons(Controller& c, bool engaged, int wanted, BotInten
     // Nothing else while changing weapons: a reload or a shot would hold the change up. The
     // grenade sits just before the first slot, so the previous-weapon button reaches it at once.
     if (fight_.switchCooldown <= 0) {
-      if (wanted == kGrenadeSlot && inv->currentSlot == 0) intent.previousWeapon = true;
+      // The short way round the slots: down to a lower one, and from the first back to the grenade.
+      const bool down = (wanted == kGrenadeSlot && inv->currentSlot == 0) ||
+                        (wanted < inv->currentSlot && !(wanted == 0 && inv->currentSlot == kGrenadeSlot));
+      if (down) intent.previousWeapon = true;
       else intent.nextWeapon = true;
       fight_.switchCooldown = kSwitchPause;
     }
@@ -211,7 +250,7 @@ bool AutoPlayer::handleWeapons(Controller& c, bool engaged, int wanted, BotInten
   return true;
 }
 
-void AutoPlayer::judgeWeapon(const Controller& c, bool engaged, bool throwing) {
+void AutoPlayer::judgeWeapon(const Controller& c, bool firing, bool throwing) {
   const InventoryManager* inv = c.inventoryManager.get();
   if (!inv) return;
   const int slot = inv->currentSlot;
@@ -239,8 +278,8 @@ void AutoPlayer::judgeWeapon(const Controller& c, bool engaged, bool throwing) {
   if (coins > fight_.coinsSeen || slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
   fight_.coinsSeen = coins;
   fight_.dryFiringSlot = slot;
-  // Reloads count too: a weapon that spends its time loading rounds that do nothing is no use.
-  if (engaged && held(inv)) fight_.dryFiring += dt;
+  // Time on the trigger counts (a slow weapon is not at fault between its shots).
+  if (firing && held(inv)) fight_.dryFiring += dt;
   if (fight_.dryFiring > kDryFireLimit && slot > 0 && slot < kGrenadeSlot) {
     uselessSlots_ |= 1u << slot;
     fight_.dryFiring = 0;
@@ -286,9 +325,9 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
   const bool haveGrenade = inv && roundsLeft(weaponIn(*inv, kGrenadeSlot)) > 0 && !(uselessSlots_ & (1u << kGrenadeSlot));
   const bool throwing = haveGrenade && fight_.grenadeCooldown <= 0 && findGroup(c, t);
   const bool engaged = throwing || chooseTarget(c, t);
-  const int wanted = throwing ? kGrenadeSlot : bestSlot(c);
+  const bool closeCall = engaged && t.pursuer && (t.point - me).magnitude() < kSafeBlast;
+  const int wanted = throwing ? kGrenadeSlot : bestSlot(c, !closeCall);
   const bool armed = handleWeapons(c, engaged, wanted, intent);
-  judgeWeapon(c, engaged && armed, throwing && armed);
   if (!engaged) return;
 
   Vector3 aimAt = t.point;
@@ -308,6 +347,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
   WeaponController* wc = held(c.inventoryManager.get());
   bool fire = armed && onTarget && wc && wc->hasAttack() && wc->current().curAmmo > 0 &&
               distance < wc->current().attackDistance * 4;
+  const bool trying = fire;
   if (fire) {
     // A weapon that fires once per press is pressed again every other frame.
     const auto& a = wc->current();
@@ -319,4 +359,5 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
     }
   }
   intent.fire = fire;
+  judgeWeapon(c, trying, throwing && armed);
 }
