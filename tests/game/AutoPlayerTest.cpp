@@ -291,8 +291,14 @@ TEST_F(AutoPlayerTest, TheConsoleTurnsItOnWithADeviceAndOffAgain) {
   EXPECT_FALSE(bot().running());
   EXPECT_FALSE(con.execute("autoplay on wheel"));
   EXPECT_FALSE(con.execute("autoplay"));
-  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(con.execute("autoplay weapon 5"));
+  EXPECT_EQ(bot().preferredSlot, 5);
+  EXPECT_TRUE(con.execute("autoplay weapon best"));
+  EXPECT_EQ(bot().preferredSlot, -1);
+  EXPECT_FALSE(con.execute("autoplay weapon 7"));
+  ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "error: autoplay: no such device 'wheel' (keys, gamepad or touch)");
+  EXPECT_EQ(out[2], "error: autoplay: a weapon slot is 0 to 6 (or best)");
   EXPECT_FALSE(engine::Console::replayed("autoplay")) << "recordings keep the bot's input, not the switch";
 }
 

@@ -39,11 +39,20 @@ bool isUnder(const Node* n, const Node* root) {
 
 [[maybe_unused]] const bool consoleCommand = [] {
   engine::Console::addCommand(
-      "autoplay", "on|off [keys|gamepad|touch]",
+      "autoplay", "on|off [keys|gamepad|touch] | weapon SLOT|best",
       [](engine::Console& con, const std::vector<std::string>& a, std::string& error) {
         AutoPlayer& bot = AutoPlayer::of(con.world());
         if (a.size() >= 2 && a[1] == "off") {
           bot.stop();
+          return true;
+        }
+        if (a.size() >= 3 && a[1] == "weapon") {
+          int slot = -1;
+          if (a[2] != "best" && (!engine::FieldTraits<int>::parse(slot, a[2]) || slot < 0 || slot > 6)) {
+            error = "a weapon slot is 0 to 6 (or best)";
+            return false;
+          }
+          bot.preferredSlot = slot;
           return true;
         }
         if (a.size() >= 2 && a[1] == "on") {
@@ -55,7 +64,7 @@ bool isUnder(const Node* n, const Node* root) {
           bot.start(device);
           return true;
         }
-        error = "usage: autoplay on|off [keys|gamepad|touch]";
+        error = "usage: autoplay on|off [keys|gamepad|touch] | autoplay weapon SLOT|best";
         return false;
       },
       // The bot's own keys and clicks are what a recording keeps.

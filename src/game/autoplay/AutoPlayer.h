@@ -49,6 +49,9 @@ class AutoPlayer : public engine::WorldService {
 
   // The run ends (the world quits) once this many levels have ended; 0 plays on.
   int quitAfterLevels = 0;
+  // The inventory slot to hold whenever it has ammunition (balance runs measure one weapon);
+  // -1 lets the bot choose.
+  int preferredSlot = -1;
   // Plays the same level again and again (the end panel's restart) instead of going on through
   // the shop (benchmarks, balance runs).
   bool repeatLevel = false;

@@ -199,11 +199,16 @@ int AutoPlayer::bestSlot(const Controller& c, bool blastAllowed) const {
   // cards tell a player) promise the most damage to the boss over a magazine and its reload.
   const InventoryManager* inv = c.inventoryManager.get();
   if (!inv) return 0;
+  auto allowed = [&](int slot, const WeaponController* wc) {
+    return roundsLeft(wc) > 0 && !(uselessSlots_ & (1u << slot)) && (blastAllowed || !explosive(wc));
+  };
+  if (preferredSlot >= 0 && preferredSlot < kGrenadeSlot && allowed(preferredSlot, weaponIn(*inv, preferredSlot)))
+    return preferredSlot;
   int best = 0;
   float bestRate = -1;
   for (int slot = 0; slot < kGrenadeSlot; ++slot) {
     const WeaponController* wc = weaponIn(*inv, slot);
-    if (roundsLeft(wc) <= 0 || (uselessSlots_ & (1u << slot)) || (!blastAllowed && explosive(wc))) continue;
+    if (!allowed(slot, wc)) continue;
     const float rate = sustainedDamage(*wc);
     if (rate > bestRate) {
       bestRate = rate;
