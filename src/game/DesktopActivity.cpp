@@ -55,6 +55,9 @@ std::unique_ptr<engine::HostActivity> makeDesktopActivity(engine::World& world, 
   auto nextTip = std::make_shared<int>(0);
   auto tip = [nextTip, seconds = config.tipSeconds](std::string method) {
     return [nextTip, seconds, method](DesktopHost& h) {
+      // One at a time: pausing and playing on three times must not leave three tips queued
+      // over the running game.
+      if (h.hasCard(CardKind::Tip)) return;
       const char* text = kTips[*nextTip];
       *nextTip = (*nextTip + 1) % kTipCount;
       h.push({.kind = CardKind::Tip, .method = method, .title = "小提示", .body = text, .remaining = seconds,

@@ -149,3 +149,19 @@ TEST(DesktopActivityKinds, TheCommandLineNamesAHostActivity) {
 }
 
 }  // namespace
+
+// An interstitial asked for while a tip is up or waiting adds no card: a player who pauses and
+// plays on three times in a row does not sit through three tips over the running game.
+TEST_F(DesktopActivityTest, ATipIsNotQueuedBehindAnotherTip) {
+  DesktopHost& host = attachDesktopActivity({.tipSeconds = 3.0f});
+  for (int i = 0; i < 3; ++i) HostBridge::of(world).call("OnPanelCha");
+  EXPECT_EQ(host.cardCount(), 1u);
+  HostBridge::of(world).call("KeFu");
+  HostBridge::of(world).call("ChaPing");
+  EXPECT_EQ(host.cardCount(), 2u) << "a page waits its turn; a tip stays single";
+  host.dismiss();
+  host.dismiss();
+  EXPECT_EQ(host.cardCount(), 0u);
+  HostBridge::of(world).call("ChaPing");
+  EXPECT_EQ(host.cardCount(), 1u) << "once the tip is gone the next one shows";
+}

@@ -31,6 +31,12 @@ void DesktopHost::push(Card card) {
   if (cards_.size() == 1) showView();
 }
 
+bool DesktopHost::hasCard(CardKind kind) const {
+  for (const Card& c : cards_)
+    if (c.kind == kind) return true;
+  return false;
+}
+
 void DesktopHost::closeCard() {
   if (cards_.empty()) return;
   cards_.pop_front();

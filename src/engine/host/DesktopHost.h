@@ -48,6 +48,8 @@ class DesktopHost : public HostActivity {
   // The card on screen; nullptr when none.
   const Card* card() const { return cards_.empty() ? nullptr : &cards_.front(); }
   size_t cardCount() const { return cards_.size(); }
+  // Whether a card of that kind is on screen or waiting for its turn.
+  bool hasCard(CardKind kind) const;
 
   // The player's answers to the card on screen. A tip or a page closes on dismiss; a video
   // cannot be skipped; a dialog closes on confirm (running its action) or cancel.
