@@ -16,6 +16,8 @@
 
 namespace engine {
 
+struct TypeInfo;
+
 // Counters of the last render, for the benchmark and the tests.
 struct RenderStats {
   int cameras = 0;
@@ -51,6 +53,18 @@ class SceneRenderer {
 
  private:
   struct Item;
+  // How one kind of drawable (a renderer component type, and the types derived from it) is
+  // drawn; the kinds are listed by their types (drawableFor).
+  struct Drawable;
+  // What an effect batch needs of the camera.
+  struct BatchView {
+    Vector3 eye, right, up;
+  };
+  // The kind of a renderer's type; nullptr for a renderer this one cannot draw.
+  static const Drawable* drawableFor(const TypeInfo& type);
+  void batchParticles(const Item& item, const BatchView& view);
+  void batchLine(const Item& item, const BatchView& view);
+  void batchTrail(const Item& item, const BatchView& view);
   struct Target {
     GLuint framebuffer;
     int width, height;
