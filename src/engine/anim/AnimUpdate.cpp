@@ -1,0 +1,288 @@
+// An animation controller's frame: advancing the states, root motion, events, sampling and
+// blending the clips into the pose.
+#include "engine/anim/AnimController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Deliver.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+float clipTime(const AnimClip& c, float normalized) {
+  return (c.loop() ? mathf::repeat(normalized, 1.0f) : mathf::clamp01(normalized)) * c.length();
+}
+
+Quaternion nlerp(const Quaternion& a, Quaternion b, float t) {
+  if (Quaternion::dot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
+  return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+      .normalized();
+}
+}  // namespace
+
+// ---- the update ----
+float AnimController::frameDelta() const {
+  const Time& t = world().time();
+  float d = updateMode == AnimUpdateMode::UnscaledTime ? std::min(t.unscaledDelta, Time::kMaxFrameTime) : t.frameDelta;
+  return d * speed;
+}
+
+void AnimController::step(float dt) {
+  advance(dt);
+  deliverRootMotion();
+  fireEvents();
+  runIK();
+}
+
+void AnimController::advance(float dt) {
+  pending_.clear();
+  rootLocalDelta_ = {};
+  rootTurn_ = 0.0f;
+  deltaPosition_ = {};
+  deltaRotation_ = Quaternion::identity();
+  if (!ensureBound()) return;
+  // At time scale 0 nothing moves and nothing fires; the pose is still written, so a state
+  // played while time stands still shows at once.
+  bool moving = dt != 0.0f;
+  for (int l = 0; l < layerCount(); ++l) {
+    LayerRun& lr = layers_[static_cast<size_t>(l)];
+    if (!moving) continue;
+    stepPlaying(l, lr.current, dt);
+    if (lr.inTransition) {
+      stepPlaying(l, lr.next, dt);
+      lr.transitionTime += std::fabs(dt);
+    }
+    // Layers that show nothing raise no events (the base layer always shows).
+    if (l == 0 || lr.weight > 0.0f) {
+      collectEvents(l, lr.current);
+      if (lr.inTransition) collectEvents(l, lr.next);
+    }
+    if (l == 0) {
+      if (lr.inTransition) {
+        float t = mathf::clamp01(lr.transitionTime / lr.transitionDuration);
+        addRootMotion(lr.current, 1.0f - t);
+        addRootMotion(lr.next, t);
+      } else {
+        addRootMotion(lr.current, 1.0f);
+      }
+    }
+    if (lr.inTransition) {
+      if (lr.transitionTime >= lr.transitionDuration) {
+        std::swap(lr.current, lr.next);
+        lr.next.state = -1;
+        lr.inTransition = false;
+      }
+    } else {
+      checkTransitions(l);
+    }
+  }
+  evaluatePose();
+  Quaternion r = transform().rotation();
+  deltaPosition_ = r * rootLocalDelta_;
+  if (rootTurn_ != 0.0f) deltaRotation_ = (r * Quaternion::angleAxis(rootTurn_, Vector3::up()) * Quaternion::inverse(r)).normalized();
+}
+
+void AnimController::addRootMotion(const Playing& p, float weight) {
+  if (weight <= 0.0f || p.state < 0) return;
+  const StateDef& s = stateDef(0, p.state);
+  auto add = [&](int clip, float w) {
+    const AnimClip& c = *clips_[static_cast<size_t>(clip)].clip;
+    if (c.rootVelocity.sqrMagnitude() == 0.0f && c.rootTurnSpeed == 0.0f) return;
+    // Clip seconds played this update; a clip that does not loop stops moving at its end.
+    float d = c.loop() ? (p.time - p.prevTime) : (mathf::clamp01(p.time) - mathf::clamp01(p.prevTime));
+    d *= c.length() * w;
+    rootLocalDelta_ += c.rootVelocity * d;
+    rootTurn_ += c.rootTurnSpeed * d;
+  };
+  if (s.kind == MotionKind::Clip) {
+    add(s.clip, weight);
+  } else if (s.kind != MotionKind::None) {
+    for (size_t i = 0; i < s.children.size(); ++i)
+      if (p.weights[i] > 1e-4f) add(s.children[i].clip, weight * p.weights[i]);
+  }
+}
+
+void AnimController::collectEvents(int layer, Playing& p) {
+  if (p.state < 0) return;
+  const StateDef& s = stateDef(layer, p.state);
+  int clip = -1;
+  if (s.kind == MotionKind::Clip) {
+    clip = s.clip;
+  } else if (s.kind != MotionKind::None && !s.children.empty()) {
+    // In a blend only the leading clip speaks, so blended walk cycles do not step twice.
+    size_t best = 0;
+    for (size_t i = 1; i < s.children.size(); ++i)
+      if (p.weights[i] > p.weights[best]) best = i;
+    clip = s.children[best].clip;
+  }
+  bool fresh = p.fresh;
+  p.fresh = false;
+  if (clip < 0) return;
+  const ClipRef& c = clips_[static_cast<size_t>(clip)].clip;
+  const auto& events = c->events();
+  if (events.empty() || p.time <= p.prevTime) return;
+  double len = c->length();
+  if (c->loop()) {
+    double a = static_cast<double>(p.prevTime) * len, b = static_cast<double>(p.time) * len;
+    for (size_t i = 0; i < events.size(); ++i) {
+      double e = events[i].time;
+      // Every pass over the event time in (a, b] (in [a, b] at the state's start), loops included.
+      double kMin = fresh ? std::ceil((a - e) / len) : std::floor((a - e) / len) + 1.0;
+      double kMax = std::floor((b - e) / len);
+      int n = static_cast<int>(std::min(kMax - kMin + 1.0, 64.0));
+      for (int k = 0; k < n; ++k) pending_.push_back({c, static_cast<int>(i)});
+    }
+  } else {
+    double a = mathf::clamp01(p.prevTime) * len, b = mathf::clamp01(p.time) * len;
+    for (size_t i = 0; i < events.size(); ++i) {
+      double e = events[i].time;
+      if ((fresh ? a <= e : a < e) && e <= b) pending_.push_back({c, static_cast<int>(i)});
+    }
+  }
+}
+
+void AnimController::accumulate(int layer, const Playing& p, float weight) {
+  if (weight <= 0.0f || p.state < 0) return;
+  const StateDef& s = stateDef(layer, p.state);
+  std::uint32_t bit = 1u << layer;
+  auto add = [&](int clip, float w) {
+    ClipBinding& cb = clips_[static_cast<size_t>(clip)];
+    const AnimClip& c = *cb.clip;
+    float t = clipTime(c, p.time);
+    const auto& tracks = c.tracks();
+    for (size_t k = 0; k < tracks.size(); ++k) {
+      int si = cb.trackSlot[k];
+      if (si < 0) continue;
+      Slot& sl = slots_[static_cast<size_t>(si)];
+      if (!(sl.layerMask & bit)) continue;
+      Quaternion q;
+      if (AnimClip::sampleRotationForBlend(tracks[k], t, q)) {
+        // Keep every contribution on the same side as the pose so the sum does not cancel.
+        if (Quaternion::dot(q, sl.rot) < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
+        sl.accRot[0] += q.x * w;
+        sl.accRot[1] += q.y * w;
+        sl.accRot[2] += q.z * w;
+        sl.accRot[3] += q.w * w;
+        sl.wRot += w;
+      }
+      Vector3 v;
+      if (AnimClip::samplePosition(tracks[k], t, v)) {
+        sl.accPos += v * w;
+        sl.wPos += w;
+      }
+    }
+    const auto& curves = c.curves();
+    for (size_t k = 0; k < curves.size(); ++k) {
+      int pi = cb.curveParam[k];
+      if (pi < 0) continue;
+      curveAcc_[static_cast<size_t>(pi)] += AnimClip::sampleCurve(curves[k], t) * w;
+      curveWeight_[static_cast<size_t>(pi)] += w;
+    }
+  };
+  if (s.kind == MotionKind::Clip) {
+    add(s.clip, weight);
+  } else if (s.kind != MotionKind::None) {
+    for (size_t i = 0; i < s.children.size(); ++i)
+      if (p.weights[i] > 1e-4f) add(s.children[i].clip, weight * p.weights[i]);
+  }
+}
+
+void AnimController::evaluatePose() {
+  for (Slot& s : slots_) {
+    s.pos = s.bindPos;
+    s.rot = s.bindRot;
+    s.accPos = {};
+    s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
+    s.wPos = s.wRot = 0.0f;
+  }
+  const auto& defs = graph_->params();
+  for (size_t i = 0; i < curveValue_.size(); ++i) curveValue_[i] = defs[i].defaultFloat;
+  for (int l = 0; l < layerCount(); ++l) {
+    LayerRun& lr = layers_[static_cast<size_t>(l)];
+    float lw = l == 0 ? 1.0f : lr.weight;
+    if (lw <= 0.0f) continue;
+    std::fill(curveAcc_.begin(), curveAcc_.end(), 0.0f);
+    std::fill(curveWeight_.begin(), curveWeight_.end(), 0.0f);
+    if (lr.inTransition) {
+      float t = mathf::clamp01(lr.transitionTime / lr.transitionDuration);
+      accumulate(l, lr.current, 1.0f - t);
+      accumulate(l, lr.next, t);
+    } else {
+      accumulate(l, lr.current, 1.0f);
+    }
+    // Only slots in the layer's mask took anything; each is left clear for the next layer.
+    std::uint32_t bit = 1u << l;
+    for (Slot& s : slots_) {
+      if (!(s.layerMask & bit) || (s.wRot <= 0.0f && s.wPos <= 0.0f)) continue;
+      // What the layer animates covers what lies below it by its weight and by how much of the
+      // layer's motion animates the bone at all (a fade into a state that leaves the bone alone
+      // hands it back gradually).
+      if (s.wRot > 0.0f) {
+        float n2 = s.accRot[0] * s.accRot[0] + s.accRot[1] * s.accRot[1] + s.accRot[2] * s.accRot[2] + s.accRot[3] * s.accRot[3];
+        float inv = n2 > 1e-12f ? 1.0f / std::sqrt(n2) : 0.0f;
+        Quaternion q = inv > 0.0f ? Quaternion{s.accRot[0] * inv, s.accRot[1] * inv, s.accRot[2] * inv, s.accRot[3] * inv} : s.rot;
+        float c = std::min(s.wRot, 1.0f) * lw;
+        s.rot = c >= 0.9999f ? q : nlerp(s.rot, q, c);
+      }
+      if (s.wPos > 0.0f) {
+        Vector3 v = s.accPos / s.wPos;
+        float c = std::min(s.wPos, 1.0f) * lw;
+        s.pos = c >= 0.9999f ? v : Vector3::lerpUnclamped(s.pos, v, c);
+      }
+      s.accPos = {};
+      s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
+      s.wPos = s.wRot = 0.0f;
+    }
+    for (size_t i = 0; i < curveValue_.size(); ++i) {
+      if (curveWeight_[i] <= 0.0f) continue;
+      float c = std::min(curveWeight_[i], 1.0f) * lw;
+      curveValue_[i] += (curveAcc_[i] / curveWeight_[i] - curveValue_[i]) * c;
+    }
+  }
+  for (Slot& s : slots_) {
+    if (!s.node.get()) continue;
+    // Most bones of a rig hold still (fingers, toes): leave what already matches alone.
+    const Quaternion& r = s.t->localRotation();
+    if (r.x != s.rot.x || r.y != s.rot.y || r.z != s.rot.z || r.w != s.rot.w) s.t->setLocalRotation(s.rot);
+    s.t->setLocalPosition(s.pos);
+  }
+  for (size_t i = 0; i < curveValue_.size(); ++i)
+    if (curveDriven_[i]) params_[i].f = curveValue_[i];
+}
+
+void AnimController::deliverRootMotion() {
+  bool taken = false;
+  const auto& comps = node().components();
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    if (c == this || node().isRemoved(c) || !c->isActiveAndEnabled() || !c->wantsRootMotion()) continue;
+    taken = true;
+    guarded(*c, "onRootMotion", [&] { c->onRootMotion(); });
+  }
+  if (taken || !applyRootMotion) return;
+  if (deltaPosition_.sqrMagnitude() > 0.0f) transform().setPosition(rootPosition());
+  if (rootTurn_ != 0.0f) transform().setRotation(rootRotation());
+}
+
+void AnimController::fireEvents() {
+  if (pending_.empty()) return;
+  // Handlers may play states or fire triggers; they act on the next update, not on this list.
+  std::vector<PendingEvent> events;
+  events.swap(pending_);
+  for (const PendingEvent& p : events) {
+    if (!isActiveAndEnabled()) break;
+    const AnimEvent& e = p.clip->events()[static_cast<size_t>(p.index)];
+    // Like a message to the object, but a clip whose event nobody takes says so once, not at
+    // every step of a walk.
+    Delivery d = deliver(node(), e.method, e.arg, {.label = "Animation event", .logMissing = false});
+    if (d.receivers == 0) warnOnce("animation event '" + e.method + "' of clip " + p.clip->name + " has no receiver.");
+  }
+  events.clear();
+  if (pending_.empty()) pending_.swap(events);
+}
+
+
+}  // namespace engine
