@@ -153,3 +153,30 @@ TEST_F(Events, AnEventThatSwitchesItsObjectOffStopsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Events, TheStateBeingCrossFadedIntoRaisesItsEventsOnceDuringAndAfterTheFade) {
+  auto idle = std::make_shared<AnimClip>("idle", 1.0f, true);
+  idle->addRotationKey("Bone", 0.0f, Quaternion::identity());
+  auto attack = std::make_shared<AnimClip>("attack", 1.0f, false);
+  attack->addRotationKey("Bone", 0.0f, Quaternion::identity());
+  attack->addEvent(0.1f, "Count", 1);  // inside the half-second fade
+  attack->addEvent(0.8f, "Count", 2);  // after it
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addLayer("Base");
+  g->addState(0, "Idle", idle);
+  g->addState(0, "Attack", attack);
+  Actor a = makeActor(world, g);
+  auto* rec = a.root->add<EventRecorder>();
+  frames(10);
+  a.anim->crossFadeInFixedTime("Attack", 0.5f);
+  frames(12);  // 0.2 s into the fade
+  ASSERT_TRUE(a.anim->isInTransition(0));
+  EXPECT_EQ(rec->calls, (std::vector<std::string>{"Count 1"}));
+  frames(60);  // past the fade and the clip's end
+  EXPECT_FALSE(a.anim->isInTransition(0));
+  EXPECT_EQ(rec->calls, (std::vector<std::string>{"Count 1", "Count 2"}));
+}
+
+}  // namespace

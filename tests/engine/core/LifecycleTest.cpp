@@ -217,6 +217,47 @@ TEST_F(CoreTest, ObjectsThatSurviveLoads) {
   EXPECT_TRUE(log.contains("NoSuchScene"));
 }
 
+TEST_F(CoreTest, DelayedCallsDueTogetherRunInTheOrderTheyWereScheduled) {
+  Node* n = world.createNode("R");
+  auto* r = n->add<Recorder>();
+  auto* second = n->add<Recorder>();
+  r->tag = "first";
+  second->tag = "second";
+  frames(1);
+  events.clear();
+  // Due at the same moment: the order they were asked for.
+  r->invoke("Ping", 0.2f);
+  second->invoke("Ping", 0.2f);
+  frames(13);
+  EXPECT_EQ(events, (std::vector<std::string>{"first:ping", "second:ping"}));
+  // Due at different moments within one frame: the earlier first, whatever was asked first.
+  events.clear();
+  r->invoke("Ping", 0.05f);
+  second->invoke("Ping", 0.04f);
+  frames(1, 0.1f);
+  EXPECT_EQ(events, (std::vector<std::string>{"second:ping", "first:ping"}));
+}
+
+TEST_F(CoreTest, APlainLoadAndABackgroundLoadLandingInOneFrameBothArriveInTurn) {
+  Scenes::registerScene("CoreTestPlain", 903, [](World& w) { w.createNode("Plain"); });
+  Scenes::registerScene("CoreTestBackground", 904, [](World& w) { w.createNode("Background"); });
+  auto op = world.scenes().loadAsync("CoreTestBackground");
+  op->allowActivation = false;
+  frames(10);  // ready, held
+  op->allowActivation = true;
+  ASSERT_TRUE(world.scenes().load("CoreTestPlain"));
+  frames(1);
+  // The plain load takes this frame; the background one waits for the next, so neither is lost
+  // and the one whose activation came last is what the player is left in.
+  EXPECT_EQ(world.scenes().activeName(), "CoreTestPlain");
+  EXPECT_FALSE(op->isDone());
+  frames(1);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(world.scenes().activeName(), "CoreTestBackground");
+  EXPECT_NE(world.find("Background"), nullptr);
+  EXPECT_EQ(world.find("Plain"), nullptr);
+}
+
 TEST_F(CoreTest, BackgroundLoadHoldsActivationUntilAllowed) {
   Scenes::registerScene("CoreTestC", 902, [](World& w) { w.createNode("Loaded"); });
   auto op = world.scenes().loadAsync("CoreTestC");
