@@ -82,6 +82,8 @@ class Console {
   static std::string join(const std::vector<std::string>& args, size_t from);
   static bool need(const std::vector<std::string>& args, size_t n, std::string& error, std::string_view usage);
   static Arg parseArg(const std::string& text);
+  static bool parseInt(const std::string& text, int& out) { return FieldTraits<int>::parse(out, text); }
+  static bool parseFloat(const std::string& text, float& out) { return FieldTraits<float>::parse(out, text); }
 
  private:
   bool dispatch(const std::vector<std::string>& args, std::string& error);

@@ -16,13 +16,10 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-bool parseInt(const std::string& s, int& out) { return FieldTraits<int>::parse(out, s); }
-bool parseFloat(const std::string& s, float& out) { return FieldTraits<float>::parse(out, s); }
-
 bool scene(Console& c, const Args& a, std::string& error) {
   if (!Console::need(a, 2, error, "scene NAME|INDEX")) return false;
   int index;
-  bool ok = parseInt(a[1], index) ? c.world().scenes().load(index) : c.world().scenes().load(a[1]);
+  bool ok = Console::parseInt(a[1], index) ? c.world().scenes().load(index) : c.world().scenes().load(a[1]);
   if (!ok) {
     error = "no scene '" + a[1] + "'";
     return false;
@@ -34,7 +31,7 @@ bool scene(Console& c, const Args& a, std::string& error) {
 bool frames(Console& c, const Args& a, std::string& error) {
   int n;
   if (!Console::need(a, 2, error, "frames N")) return false;
-  if (!parseInt(a[1], n) || n < 0) {
+  if (!Console::parseInt(a[1], n) || n < 0) {
     error = "not a frame count: " + a[1];
     return false;
   }
@@ -45,7 +42,7 @@ bool frames(Console& c, const Args& a, std::string& error) {
 bool wait(Console& c, const Args& a, std::string& error) {
   float s;
   if (!Console::need(a, 2, error, "wait SECONDS")) return false;
-  if (!parseFloat(a[1], s) || s < 0) {
+  if (!Console::parseFloat(a[1], s) || s < 0) {
     error = "not a number of seconds: " + a[1];
     return false;
   }
@@ -158,7 +155,7 @@ bool stats(Console& c, const Args&, std::string&) {
 bool timescale(Console& c, const Args& a, std::string& error) {
   float s;
   if (!Console::need(a, 2, error, "timescale VALUE")) return false;
-  if (!parseFloat(a[1], s) || s < 0) {
+  if (!Console::parseFloat(a[1], s) || s < 0) {
     error = "not a time scale: " + a[1];
     return false;
   }

@@ -12,9 +12,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-bool parseInt(const std::string& s, int& out) { return FieldTraits<int>::parse(out, s); }
-bool parseFloat(const std::string& s, float& out) { return FieldTraits<float>::parse(out, s); }
-
 bool key(Console& c, const Args& a, std::string& error) {
   if (!Console::need(a, 3, error, "key NAME down|up")) return false;
   Key k = keyFromName(a[1]);
@@ -36,7 +33,7 @@ bool mouse(Console& c, const Args& a, std::string& error) {
     return false;
   if (a[1] == "move" || a[1] == "delta") {
     float x, y;
-    if (a.size() < 4 || !parseFloat(a[2], x) || !parseFloat(a[3], y)) {
+    if (a.size() < 4 || !Console::parseFloat(a[2], x) || !Console::parseFloat(a[3], y)) {
       error = "usage: mouse " + a[1] + " X Y";
       return false;
     }
@@ -63,8 +60,8 @@ bool touch(Console& c, const Args& a, std::string& error) {
   int id;
   float x, y;
   TouchPhase phase;
-  if (a.size() < 5 || !parseInt(a[1], id) || !touchPhaseFromName(a[2], phase) || !parseFloat(a[3], x) ||
-      !parseFloat(a[4], y)) {
+  if (a.size() < 5 || !Console::parseInt(a[1], id) || !touchPhaseFromName(a[2], phase) || !Console::parseFloat(a[3], x) ||
+      !Console::parseFloat(a[4], y)) {
     error = "usage: touch ID began|moved|stationary|ended|canceled X Y";
     return false;
   }
@@ -95,7 +92,7 @@ bool pad(Console& c, const Args& a, std::string& error) {
   }
   if (a[1] == "stick") {
     float x, y;
-    if (a.size() < 5 || (a[2] != "left" && a[2] != "right") || !parseFloat(a[3], x) || !parseFloat(a[4], y)) {
+    if (a.size() < 5 || (a[2] != "left" && a[2] != "right") || !Console::parseFloat(a[3], x) || !Console::parseFloat(a[4], y)) {
       error = "usage: pad stick left|right X Y";
       return false;
     }
