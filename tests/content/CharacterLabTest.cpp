@@ -88,6 +88,26 @@ TEST_F(CharacterLab, HeldWWalksForwardByRootMotion) {
   EXPECT_FALSE(anim->getBool("Move"));
 }
 
+TEST_F(CharacterLab, AWalkCoversTheSameGroundAtAnyFrameRate) {
+  // Two seconds of held W at 60 and at 2000 frames a second (a fast machine, or frames run
+  // unthrottled): each short frame's step is under the mover's minimum move.
+  const Vector3 start = position();
+  float walked[2] = {};
+  const int rates[2] = {60, 2000};
+  for (int i = 0; i < 2; ++i) {
+    place(start);
+    frames(60);  // stand still first, whatever came before
+    const Vector3 from = position();
+    hold(Key::W, true);
+    seconds(2.0f, 1.0f / rates[i]);
+    hold(Key::W, false);
+    walked[i] = (position() - from).magnitude();
+    frames(60);
+  }
+  EXPECT_GT(walked[0], 1.5f);
+  EXPECT_NEAR(walked[1], walked[0], 0.05f * walked[0]) << "at 60: " << walked[0] << ", at 2000: " << walked[1];
+}
+
 TEST_F(CharacterLab, OppositeKeysCancelAndDiagonalKeysClassify) {
   const Vector3 start = position();
   hold(Key::W, true);

@@ -230,6 +230,11 @@ struct MoveContext {
 
 }  // namespace
 
+void CharacterMover::onDisable() {
+  pending_ = {};
+  Collider::onDisable();
+}
+
 CollisionFlags CharacterMover::Move(const Vector3& motion) {
   if (!state_) {
     Log::warning("Move called on the inactive character mover of " + name() + ".");
@@ -243,10 +248,13 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   if (!cs.shape || !cs.object) return CollisionFlags::None;
 
   float dt = world().time().delta();
-  if (motion.magnitude() < minMoveDistance) {
+  const Vector3 wanted = pending_ + motion;
+  if (wanted.magnitude() < minMoveDistance) {
+    pending_ = wanted;
     velocity_ = {};
     return CollisionFlags::None;
   }
+  pending_ = {};
 
   Transform& t = transform();
   Vector3 startNode = t.position();
@@ -277,8 +285,8 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
     start += pen.push * (pen.depth + 1e-3f);
   }
 
-  float upMotion = std::max(0.0f, motion.y), downMotion = std::max(0.0f, -motion.y);
-  btVector3 horizontal(motion.x, 0, motion.z);
+  float upMotion = std::max(0.0f, wanted.y), downMotion = std::max(0.0f, -wanted.y);
+  btVector3 horizontal(wanted.x, 0, wanted.z);
   float step = horizontal.length2() > 1e-12f ? std::max(0.0f, stepOffset) : 0.0f;
 
   ctx.feetY = start.y() - grown.getHalfHeight() - grown.getRadius();

@@ -23,7 +23,8 @@ class CharacterMover : public Collider {
   float slopeLimit = 45.0f;
   // Highest step climbed without jumping.
   float stepOffset = 0.3f;
-  // Moves shorter than this are skipped.
+  // Moves shorter than this wait and add up with the next ones, so a character moved in many
+  // short frames covers the same ground as in a few long ones.
   float minMoveDistance = 0.001f;
 
   // Moves by motion (world space, metres) and reports what was touched.
@@ -37,8 +38,11 @@ class CharacterMover : public Collider {
   ShapeKey shapeKey() const override { return {{}, radius, height, 1, nullptr, false}; }
 
  private:
+  void onDisable() override;
+
   CollisionFlags flags_ = CollisionFlags::None;
   Vector3 velocity_;
+  Vector3 pending_;  // short moves not made yet
 };
 
 }  // namespace engine

@@ -174,3 +174,21 @@ TEST_F(MoverTest, FollowsTheLayerMatrix) {
   EXPECT_GT(m->transform().position().z, 3.5f);  // walked through
   (void)glass;
 }
+
+TEST_F(MoverTest, ManySmallMovesCoverTheSameGroundAsFewLargeOnes) {
+  // One second of walking at 1.5 m/s, in moves of a sixtieth and of a two-thousandth of a
+  // second: the short ones are each under the minimum move distance.
+  for (int movesPerSecond : {60, 2000}) {
+    SCOPED_TRACE(movesPerSecond);
+    world.clear();
+    ground();
+    CharacterMover* m = mover();
+    const float dt = 1.0f / movesPerSecond;
+    if (movesPerSecond == 2000) ASSERT_LT(1.5f * dt, m->minMoveDistance);
+    steps(1);
+    const float z0 = m->transform().position().z;
+    for (int i = 0; i < movesPerSecond; ++i) m->Move(Vector3{0, -0.5f, 1.5f} * dt);
+    EXPECT_NEAR(m->transform().position().z - z0, 1.5f, 0.01f);
+    EXPECT_NEAR(m->transform().position().y, 1.0f + m->skinWidth, 0.01f);
+  }
+}
