@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/physics/ShapeCasts.h"
 
 namespace engine {
 namespace physics_detail {
@@ -180,7 +181,7 @@ RaycastHit Impl::toHit(const RawHit& h, float length) const {
 
 bool Impl::rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RaycastHit& hit) {
   ClosestRay cb(f);
-  dyn.rayTest(from, to, cb);
+  castRay(dyn, from, to, cb);
   if (!cb.collider) return false;
   float len = (to - from).length();
   float dist = cb.m_closestHitFraction * len;
@@ -207,7 +208,7 @@ bool Impl::rayClosest(const btVector3& from, const btVector3& to, const QueryFil
 int Impl::rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f) {
   rawHits.clear();
   AllRays cb(f, rawHits, from, to);
-  dyn.rayTest(from, to, cb);
+  castRay(dyn, from, to, cb);
   sortAndDedupe(rawHits);
   return static_cast<int>(rawHits.size());
 }
@@ -217,7 +218,7 @@ bool Impl::sweepClosest(const btConvexShape& shape, const btTransform& from, con
   btVector3 d = to.getOrigin() - from.getOrigin();
   float len = d.length();
   Sweep cb(f, d / len, nullptr, true);
-  dyn.convexSweepTest(&shape, from, to, cb, 0.0f);
+  castShape(dyn, shape, from, to, cb);
   if (!cb.best.collider) return false;
   hit = toHit(cb.best, len);
   return true;
@@ -227,7 +228,7 @@ int Impl::sweepAll(const btConvexShape& shape, const btTransform& from, const bt
   rawHits.clear();
   btVector3 d = to.getOrigin() - from.getOrigin();
   Sweep cb(f, d / d.length(), &rawHits, true);
-  dyn.convexSweepTest(&shape, from, to, cb, 0.0f);
+  castShape(dyn, shape, from, to, cb);
   sortAndDedupe(rawHits);
   return static_cast<int>(rawHits.size());
 }

@@ -1,5 +1,8 @@
 // Ray casts, sweeps and overlaps against every collider kind, with layer masks and triggers.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 
 #include "PhysicsFixture.h"
 
@@ -244,4 +247,132 @@ TEST_F(PhysicsTest, LongRaysKeepTheirPrecision) {
   EXPECT_NEAR(hit.distance, 8999.5f, 0.01f);
   EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, -1}, hit));
   EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 0}, hit));
+}
+
+namespace {
+
+// Shapes turned, scaled and grouped as scenes have them, each at the origin's neighbourhood.
+struct Target {
+  const char* name;
+  float reach;  // no farther than this from its node
+};
+const Target kTargets[] = {{"turned box", 1.3f}, {"scaled ball", 1.2f}, {"capsule x", 1.1f}, {"capsule y", 1.1f},
+                           {"capsule z", 1.1f},  {"two-box body", 1.8f}};
+
+Node* makeTarget(World& w, int which) {
+  Node* n = w.createNode("Target");
+  n->transform().setPosition({0.2f, 1.0f, -0.3f});
+  n->transform().setRotation(Quaternion::euler(20, 35, 10));
+  switch (which) {
+    case 0: n->add<BoxCollider>()->size = {1.2f, 0.6f, 2.0f}; break;
+    case 1:
+      n->transform().setLocalScale({1.5f, 0.5f, 1.0f});
+      n->add<SphereCollider>()->radius = 0.6f;
+      break;
+    case 2:
+    case 3:
+    case 4: {
+      auto* c = n->add<CapsuleCollider>();
+      c->direction = which - 2;
+      c->radius = 0.3f;
+      c->height = 1.8f;
+      break;
+    }
+    case 5: {
+      n->add<BoxCollider>()->size = {1, 1, 1};
+      Node* part = w.createNode("Part", n);
+      part->transform().setLocalPosition({0, 0.9f, 0.3f});
+      part->transform().setLocalRotation(Quaternion::euler(0, 30, 0));
+      part->add<BoxCollider>()->size = {0.6f, 0.8f, 0.6f};
+      n->add<RigidBody>()->isKinematic = true;
+      break;
+    }
+  }
+  return n;
+}
+
+Vector3 randomUnit(Random& r) {
+  for (;;) {
+    Vector3 v{r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f)};
+    if (v.sqrMagnitude() > 0.01f && v.sqrMagnitude() <= 1.0f) return v.normalized();
+  }
+}
+
+
+// How far p lies outside the collider's surface (negative inside), worked out from its settings.
+float gap(const Collider& c, const Vector3& p) {
+  const Transform& t = c.transform();
+  const Vector3 s = t.lossyScale();
+  const Vector3 l = Quaternion::inverse(t.rotation()) * (p - t.position());
+  if (const auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+    const Vector3 h = Vector3::scale(b->size, s) * 0.5f;
+    const Vector3 out{std::fabs(l.x) - h.x, std::fabs(l.y) - h.y, std::fabs(l.z) - h.z};
+    const Vector3 pos = Vector3::max(out, Vector3::zero());
+    return pos.sqrMagnitude() > 0 ? pos.magnitude() : std::max({out.x, out.y, out.z});
+  }
+  if (const auto* b = dynamic_cast<const SphereCollider*>(&c))
+    return l.magnitude() - b->radius * std::max({s.x, s.y, s.z});
+  const auto& cap = dynamic_cast<const CapsuleCollider&>(c);
+  const float half = cap.height / 2 - cap.radius;
+  Vector3 onAxis;
+  (cap.direction == 0 ? onAxis.x : cap.direction == 1 ? onAxis.y : onAxis.z) =
+      std::clamp(cap.direction == 0 ? l.x : cap.direction == 1 ? l.y : l.z, -half, half);
+  return Vector3::distance(l, onAxis) - cap.radius;
+}
+
+}  // namespace
+
+TEST_F(PhysicsTest, RaysAndBallSweepsAtSimpleShapesLandWhereTheGeneralCastLands) {
+  // The general answers: a ray at one collider alone, and a capsule sweep of next to no length.
+  Random r(11);
+  for (int which = 0; which < static_cast<int>(std::size(kTargets)); ++which) {
+    SCOPED_TRACE(kTargets[which].name);
+    Node* n = makeTarget(world, which);
+    steps(1);
+    const Vector3 centre = n->transform().position();
+    for (int i = 0; i < 60; ++i) {
+      const Vector3 aim = centre + randomUnit(r) * 0.15f;
+      const Vector3 from = aim + randomUnit(r) * 6.0f;
+      const Vector3 dir = (aim - from).normalized();
+      RaycastHit exact, general;
+      bool hitGeneral = false;
+      for (Collider* c : n->getAllInChildren<Collider>()) {
+        RaycastHit h;
+        if (c->raycast(Ray(from, dir), h, 20.0f) && (!hitGeneral || h.distance < general.distance)) {
+          general = h;
+          hitGeneral = true;
+        }
+      }
+      ASSERT_TRUE(hitGeneral) << i;
+      ASSERT_TRUE(physics().raycast(from, dir, exact, 20.0f)) << i;
+      EXPECT_EQ(exact.collider, general.collider) << i;
+      // The general cast stops up to a centimetre short of the surface, more when the ray comes
+      // in at a slant; the exact one is on it, with the surface's own normal.
+      EXPECT_GE(exact.distance, general.distance - 1e-3f) << i;
+      EXPECT_LE(exact.distance, general.distance + 0.05f) << i;
+      EXPECT_NEAR(gap(*exact.collider, exact.point), 0.0f, 1e-3f) << i;
+      EXPECT_NEAR(gap(*exact.collider, exact.point + exact.normal * 0.01f), 0.01f, 1e-3f) << i;
+      EXPECT_LT(Vector3::dot(exact.normal, dir), 0.0f) << i;
+
+      const float radius = r.range(0.05f, 0.5f);
+      const Vector3 side = Vector3::cross(dir, Vector3::up()).normalized() * 0.0005f;
+      RaycastHit ball, capsule;
+      ASSERT_TRUE(physics().capsuleCast(from - side, from + side, radius, dir, capsule, 20.0f)) << i;
+      ASSERT_TRUE(physics().sphereCast(from, radius, dir, ball, 20.0f)) << i;
+      EXPECT_EQ(ball.collider, capsule.collider) << i;
+      EXPECT_NEAR(ball.distance, capsule.distance, 0.01f) << i;
+      EXPECT_NEAR(Vector3::distance(ball.point, capsule.point), 0.0f, 0.03f) << i;
+      EXPECT_GT(Vector3::dot(ball.normal, capsule.normal), 0.95f) << i;
+
+      // Past it, and from inside it: nothing.
+      const Vector3 across = Vector3::cross(dir, randomUnit(r)).normalized();
+      const Vector3 wide = from + across * (kTargets[which].reach + radius + 0.2f);
+      EXPECT_FALSE(physics().raycast(wide, dir, 20.0f)) << i;
+      EXPECT_FALSE(physics().sphereCast(wide, radius, dir, ball, 20.0f)) << i;
+      RaycastHit out;
+      if (physics().raycast(aim, dir, out, 20.0f)) EXPECT_NE(out.collider, n->get<Collider>()) << i;
+    }
+    world.destroy(n);
+    frames(1);
+  }
 }

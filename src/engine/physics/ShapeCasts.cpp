@@ -1,0 +1,353 @@
+#include "engine/physics/ShapeCasts.h"
+
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::physics_detail {
+
+namespace {
+
+// Doubles inside: a ray of a hundred metres at a ball of a few centimetres loses nothing.
+struct D3 {
+  double x = 0, y = 0, z = 0;
+  double& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
+  double operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
+};
+D3 operator+(const D3& a, const D3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+D3 operator-(const D3& a, const D3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3 operator*(const D3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3 toD(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 toF(const D3& v) { return btVector3(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); }
+
+// A cast in a shape's own frame: from p along d, for t from 0 to tMax (fractions of the cast).
+struct LocalCast {
+  D3 p, d;
+  double tMax;
+};
+
+struct LocalHit {
+  double t = 0;
+  D3 normal;  // outward, unit
+  D3 point;   // on the shape's surface
+};
+
+// Where the cast enters the box |x_i| <= h_i; nothing when it starts inside or on it.
+bool castBox(const LocalCast& c, const D3& h, LocalHit& out) {
+  double enter = 0, exit = c.tMax;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(c.d[i]) < 1e-15) {
+      if (std::fabs(c.p[i]) > h[i]) return false;
+      continue;
+    }
+    const double inv = 1.0 / c.d[i];
+    double t0 = (-h[i] - c.p[i]) * inv, t1 = (h[i] - c.p[i]) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) {
+      enter = t0;
+      axis = i;
+    }
+    exit = std::min(exit, t1);
+    if (enter > exit) return false;
+  }
+  if (axis < 0) return false;
+  out.t = enter;
+  out.normal = {};
+  out.normal[axis] = c.d[axis] > 0 ? -1.0 : 1.0;
+  out.point = c.p + c.d * enter;
+  return true;
+}
+
+// Where the cast enters the ball of radius r about the origin; nothing from inside it.
+bool castBall(const LocalCast& c, double r, LocalHit& out) {
+  const double a = dot(c.d, c.d), b = dot(c.p, c.d);
+  if (a < 1e-30 || b >= 0 || dot(c.p, c.p) <= r * r) return false;
+  // Through the closest approach, which stays exact far from the ball.
+  const D3 across = c.p - c.d * (b / a);
+  const double disc = r * r - dot(across, across);
+  if (disc < 0) return false;
+  const double t = std::max(0.0, (-b - std::sqrt(disc * a)) / a);
+  if (t > c.tMax) return false;
+  out.t = t;
+  out.point = c.p + c.d * t;
+  out.normal = out.point * (1.0 / r);
+  return true;
+}
+
+// The capsule around the segment from -hh to hh on the given axis; nothing from inside it.
+// The capsule is its side and its two balls: the cast enters it where it first enters one.
+bool castCapsule(const LocalCast& c, int axis, double hh, double r, LocalHit& out) {
+  D3 onAxis;
+  onAxis[axis] = std::clamp(c.p[axis], -hh, hh);
+  const D3 off = c.p - onAxis;
+  if (dot(off, off) <= r * r) return false;
+  bool found = false;
+  D3 pp = c.p, dp = c.d;
+  pp[axis] = dp[axis] = 0;
+  const double a = dot(dp, dp), b = dot(pp, dp);
+  if (a > 1e-30 && b < 0 && dot(pp, pp) > r * r) {
+    const D3 across = pp - dp * (b / a);
+    const double disc = r * r - dot(across, across);
+    if (disc >= 0) {
+      const double t = std::max(0.0, (-b - std::sqrt(disc * a)) / a);
+      const double along = c.p[axis] + c.d[axis] * t;
+      if (t <= c.tMax && std::fabs(along) <= hh) {
+        out.t = t;
+        out.point = c.p + c.d * t;
+        out.normal = (pp + dp * t) * (1.0 / r);
+        found = true;
+      }
+    }
+  }
+  for (double end : {-hh, hh}) {
+    D3 centre;
+    centre[axis] = end;
+    LocalHit h;
+    if (castBall({c.p - centre, c.d, found ? out.t : c.tMax}, r, h) && (!found || h.t < out.t)) {
+      out = h;
+      out.point = h.point + centre;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// A ball of radius r cast at the box |x_i| <= h_i: the cast of its centre at the box grown by
+// r with rounded edges, which is three boxes grown along one axis each and twelve capsules
+// along the edges. The reported point is on the box itself.
+bool castBallAtBox(const LocalCast& c, const D3& h, double r, LocalHit& out) {
+  D3 outside;
+  for (int i = 0; i < 3; ++i) outside[i] = std::max(0.0, std::fabs(c.p[i]) - h[i]);
+  if (dot(outside, outside) <= r * r) return false;
+  const D3 grown{h.x + r, h.y + r, h.z + r};
+  LocalHit first;
+  bool startsInGrown = std::fabs(c.p.x) <= grown.x && std::fabs(c.p.y) <= grown.y && std::fabs(c.p.z) <= grown.z;
+  if (!startsInGrown) {
+    if (!castBox(c, grown, first)) return false;
+    int beyond = 0;
+    for (int i = 0; i < 3; ++i) beyond += std::fabs(first.point[i]) > h[i] ? 1 : 0;
+    if (beyond <= 1) {  // on a face
+      out.t = first.t;
+      out.normal = first.normal;
+      out.point = first.point - first.normal * r;
+      return true;
+    }
+  }
+  // By an edge or a corner: the nearest of the parts.
+  bool found = false;
+  double best = c.tMax;
+  auto take = [&](const LocalHit& hit) {
+    if (found && hit.t >= best) return;
+    found = true;
+    best = hit.t;
+    out.t = hit.t;
+  };
+  for (int k = 0; k < 3; ++k) {
+    D3 slab = h;
+    slab[k] += r;
+    LocalHit hit;
+    if (castBox({c.p, c.d, best}, slab, hit)) take(hit);
+  }
+  for (int k = 0; k < 3; ++k) {
+    const int i = (k + 1) % 3, j = (k + 2) % 3;
+    for (double si : {-1.0, 1.0})
+      for (double sj : {-1.0, 1.0}) {
+        D3 centre;
+        centre[i] = si * h[i];
+        centre[j] = sj * h[j];
+        LocalHit hit;
+        if (castCapsule({c.p - centre, c.d, best}, k, h[k], r, hit)) take(hit);
+      }
+  }
+  if (!found) return false;
+  const D3 at = c.p + c.d * out.t;
+  D3 onBox;
+  for (int i = 0; i < 3; ++i) onBox[i] = std::clamp(at[i], -h[i], h[i]);
+  D3 n = at - onBox;
+  const double len = std::sqrt(dot(n, n));
+  out.normal = len > 1e-9 ? n * (1.0 / len) : D3{};
+  out.point = onBox;
+  return true;
+}
+
+enum class Cast { Miss, Hit, General };
+
+// A cast of a point (radius 0) or a ball at one convex shape placed at w.
+Cast castAtConvex(const btCollisionShape& shape, const btTransform& w, const btVector3& from, const btVector3& to, double radius,
+                  double tMax, LocalHit& out, btVector3& worldNormal, btVector3& worldPoint) {
+  const btMatrix3x3& basis = w.getBasis();
+  const btVector3 pLocal = (from - w.getOrigin()) * basis;  // the transpose turns back
+  const btVector3 dLocal = (to - from) * basis;
+  const LocalCast c{toD(pLocal), toD(dLocal), tMax};
+  bool hit = false;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto& box = static_cast<const btBoxShape&>(shape);
+      if (radius <= 0) {
+        hit = castBox(c, toD(box.getHalfExtentsWithMargin()), out);
+        break;
+      }
+      // Bullet's sweeps see a box as its inner box grown by its margin, edges rounded: so do we.
+      const double margin = box.getMargin();
+      hit = castBallAtBox(c, toD(box.getHalfExtentsWithoutMargin()), radius + margin, out);
+      if (hit) out.point = out.point + out.normal * margin;
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const double r = static_cast<const btSphereShape&>(shape).getRadius();
+      hit = castBall(c, r + radius, out);
+      if (hit) out.point = out.normal * r;
+      break;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& cap = static_cast<const btCapsuleShape&>(shape);
+      const double r = cap.getRadius();
+      hit = castCapsule(c, cap.getUpAxis(), cap.getHalfHeight(), r + radius, out);
+      if (hit) out.point = out.point - out.normal * radius;
+      break;
+    }
+    default:
+      return Cast::General;
+  }
+  if (!hit) return Cast::Miss;
+  worldNormal = basis * toF(out.normal);
+  worldPoint = w * toF(out.point);
+  return Cast::Hit;
+}
+
+bool exactShape(const btCollisionShape& s) {
+  const int t = s.getShapeType();
+  return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+// Compounds whose every part is worked out exactly are cast part by part, as Bullet does.
+bool exactCompound(const btCollisionShape& s) {
+  if (s.getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+  const auto& c = static_cast<const btCompoundShape&>(s);
+  for (int i = 0; i < c.getNumChildShapes(); ++i)
+    if (!exactShape(*c.getChildShape(i))) return false;
+  return true;
+}
+
+// The broadphase walk shared by rays and sweeps, set up as Bullet sets up its own.
+struct Walk : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btVector3 boundsLow{0, 0, 0}, boundsHigh{0, 0, 0};  // the cast shape's box about its centre
+  Walk(const btVector3& a, const btVector3& b) : from(a), to(b) {
+    btVector3 dir = b - a;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+    }
+    m_lambda_max = dir.dot(b - a);
+  }
+  // The object's own box against what is left of the cast (the leaf may be far larger).
+  bool reaches(const btBroadphaseProxy& proxy, float fractionLeft) const {
+    const btVector3 bounds[2] = {proxy.m_aabbMin - boundsHigh, proxy.m_aabbMax - boundsLow};
+    btScalar tmin;
+    return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, tmin, 0.0f, m_lambda_max * fractionLeft);
+  }
+};
+
+struct RayWalk : Walk {
+  btCollisionWorld::RayResultCallback& cb;
+  btTransform fromT, toT;
+  RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& c)
+      : Walk(a, b), cb(c), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b) {}
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (cb.m_closestHitFraction == 0.0f) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+    if (!reaches(*proxy, cb.m_closestHitFraction)) return true;
+    const btCollisionShape& s = *o->getCollisionShape();
+    const btTransform& w = o->getWorldTransform();
+    if (exactShape(s)) {
+      cast(o, s, w, -1);
+    } else if (exactCompound(s)) {
+      const auto& c = static_cast<const btCompoundShape&>(s);
+      for (int i = 0; i < c.getNumChildShapes(); ++i) cast(o, *c.getChildShape(i), w * c.getChildTransform(i), i);
+    } else {
+      btCollisionWorld::rayTestSingle(fromT, toT, o, &s, w, cb);
+    }
+    return true;
+  }
+
+  void cast(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w, int child) {
+    LocalHit h;
+    btVector3 n, point;
+    if (castAtConvex(s, w, from, to, 0.0, cb.m_closestHitFraction, h, n, point) != Cast::Hit) return;
+    const auto t = static_cast<float>(h.t);
+    if (!(t < cb.m_closestHitFraction)) return;
+    btCollisionWorld::LocalShapeInfo part{-1, child};
+    btCollisionWorld::LocalRayResult r(o, child >= 0 ? &part : nullptr, n, t);
+    cb.addSingleResult(r, true);
+  }
+};
+
+struct SweepWalk : Walk {
+  const btConvexShape& shape;
+  btCollisionWorld::ConvexResultCallback& cb;
+  btTransform fromT, toT;
+  float allowedPenetration;
+  double ball = -1;  // the radius when the cast shape is a ball
+  SweepWalk(const btConvexShape& sh, const btTransform& a, const btTransform& b, btCollisionWorld::ConvexResultCallback& c,
+            float allowed)
+      : Walk(a.getOrigin(), b.getOrigin()), shape(sh), cb(c), fromT(a), toT(b), allowedPenetration(allowed) {
+    btTransform turn(a.getRotation());
+    shape.getAabb(turn, boundsLow, boundsHigh);
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) ball = static_cast<const btSphereShape&>(shape).getRadius();
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (cb.m_closestHitFraction == 0.0f) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+    if (!reaches(*proxy, cb.m_closestHitFraction)) return true;
+    const btCollisionShape& s = *o->getCollisionShape();
+    const btTransform& w = o->getWorldTransform();
+    if (ball > 0 && exactShape(s)) {
+      cast(o, s, w, -1);
+    } else if (ball > 0 && exactCompound(s)) {
+      const auto& c = static_cast<const btCompoundShape&>(s);
+      for (int i = 0; i < c.getNumChildShapes(); ++i) cast(o, *c.getChildShape(i), w * c.getChildTransform(i), i);
+    } else {
+      btCollisionWorld::objectQuerySingle(&shape, fromT, toT, o, &s, w, cb, allowedPenetration);
+    }
+    return true;
+  }
+
+  void cast(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w, int child) {
+    LocalHit h;
+    btVector3 n, point;
+    if (castAtConvex(s, w, from, to, ball, cb.m_closestHitFraction, h, n, point) != Cast::Hit) return;
+    const auto t = static_cast<float>(h.t);
+    if (!(t < cb.m_closestHitFraction) || n.length2() < 1e-4f) return;
+    btCollisionWorld::LocalShapeInfo part{-1, child};
+    btCollisionWorld::LocalConvexResult r(o, child >= 0 ? &part : nullptr, n, point, t);
+    cb.addSingleResult(r, true);
+  }
+};
+
+}  // namespace
+
+void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
+  RayWalk walk(from, to, cb);
+  world.getBroadphase()->rayTest(from, to, walk);
+}
+
+void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration) {
+  SweepWalk walk(shape, from, to, cb, allowedPenetration);
+  world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), walk, walk.boundsLow, walk.boundsHigh);
+}
+
+}  // namespace engine::physics_detail
