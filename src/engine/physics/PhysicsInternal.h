@@ -141,6 +141,19 @@ struct QueryFilter {
   Collider* accept(const btCollisionObject* o, int childIndex) const;
 };
 
+// Bullet's world with two passes of its step trimmed. The bounding boxes of what code moves
+// (kinematic bodies, lone colliders, the character mover) are refreshed as they are moved, so
+// the step refreshes only the bodies it moves itself; and a kinematic body that did not move
+// gets its zero velocity without working it out.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
+};
+
 struct RawHit {
   Collider* collider;
   float fraction;
@@ -158,7 +171,7 @@ struct Impl {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dyn;
+  DynamicsWorld dyn;
   OverlapFilter filter;
   Vector3 gravity{0, -9.81f, 0};
   unsigned rows[32];

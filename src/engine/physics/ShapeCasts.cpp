@@ -249,8 +249,10 @@ struct Walk : btBroadphaseRayCallback {
     }
     m_lambda_max = dir.dot(b - a);
   }
-  // The object's own box against what is left of the cast (the leaf may be far larger).
+  // The object's own box against what is left of the cast (the leaf may be far larger). A
+  // dynamic body's box is refreshed only when the next step begins, so it is not trusted.
   bool reaches(const btBroadphaseProxy& proxy, float fractionLeft) const {
+    if (!static_cast<const btCollisionObject*>(proxy.m_clientObject)->isStaticOrKinematicObject()) return true;
     const btVector3 bounds[2] = {proxy.m_aabbMin - boundsHigh, proxy.m_aabbMax - boundsLow};
     btScalar tmin;
     return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, tmin, 0.0f, m_lambda_max * fractionLeft);
