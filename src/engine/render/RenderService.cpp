@@ -76,14 +76,36 @@ void RenderService::stepEffects(float dt) {
 void RenderService::add(Camera* c) { addOnce(cameras_, c); }
 void RenderService::remove(Camera* c) { removeFrom(cameras_, c); }
 void RenderService::add(Renderer* r) {
-  addOnce(renderers_, r);
+  if (r->renderSlot_ < 0) {
+    if (rendererHoles_ > 16 && rendererHoles_ * 2 > renderers_.size()) closeRendererHoles();
+    r->renderSlot_ = static_cast<int>(renderers_.size());
+    renderers_.push_back(r);
+  }
   if (auto* p = dynamic_cast<ParticleSystem*>(r)) addOnce(particles_, p);
   if (auto* t = dynamic_cast<TrailRenderer*>(r)) addOnce(trails_, t);
 }
 void RenderService::remove(Renderer* r) {
-  removeFrom(renderers_, r);
+  if (r->renderSlot_ >= 0) {
+    renderers_[static_cast<size_t>(r->renderSlot_)] = nullptr;
+    r->renderSlot_ = -1;
+    ++rendererHoles_;
+  }
   if (auto* p = dynamic_cast<ParticleSystem*>(r)) removeFrom(particles_, p);
   if (auto* t = dynamic_cast<TrailRenderer*>(r)) removeFrom(trails_, t);
+}
+const std::vector<Renderer*>& RenderService::renderers() const {
+  if (rendererHoles_) closeRendererHoles();
+  return renderers_;
+}
+void RenderService::closeRendererHoles() const {
+  size_t w = 0;
+  for (Renderer* r : renderers_)
+    if (r) {
+      r->renderSlot_ = static_cast<int>(w);
+      renderers_[w++] = r;
+    }
+  renderers_.resize(w);
+  rendererHoles_ = 0;
 }
 void RenderService::add(Light* l) { addOnce(lights_, l); }
 void RenderService::remove(Light* l) { removeFrom(lights_, l); }

@@ -48,7 +48,7 @@ class RenderService : public WorldService {
 
   // Enabled components on active nodes, in the order they were enabled.
   const std::vector<Camera*>& cameras() const { return cameras_; }
-  const std::vector<Renderer*>& renderers() const { return renderers_; }
+  const std::vector<Renderer*>& renderers() const;
   const std::vector<Light*>& lights() const { return lights_; }
   const std::vector<DecalProjector*>& decals() const { return decals_; }
   const std::vector<PostProcessVolume*>& volumes() const { return volumes_; }
@@ -82,7 +82,11 @@ class RenderService : public WorldService {
   World& world_;
   int hook_ = 0;
   std::vector<Camera*> cameras_;
-  std::vector<Renderer*> renderers_;
+  // Pooled pursuers come and go many times a second and each brings a score of renderers:
+  // a renderer leaves a hole that is closed up when the list is next read or has many holes.
+  mutable std::vector<Renderer*> renderers_;
+  mutable size_t rendererHoles_ = 0;
+  void closeRendererHoles() const;
   std::vector<ParticleSystem*> particles_;
   std::vector<TrailRenderer*> trails_;
   std::vector<Light*> lights_;

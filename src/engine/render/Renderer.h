@@ -51,8 +51,10 @@ class Renderer : public Component {
   void onDestroy() override;
 
  private:
+  friend class RenderService;
   std::vector<std::shared_ptr<Material>> materials_;
   std::vector<bool> ownsInstance_;
+  int renderSlot_ = -1;  // place in the render service's list while enabled
 };
 
 class MeshRenderer : public Renderer {

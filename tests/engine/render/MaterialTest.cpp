@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderService.h"
@@ -218,6 +222,33 @@ TEST_F(MaterialTest, CreatePrimitiveGivesAMeshRendererWithTheDefaultMaterial) {
   // Disabled renderers leave the draw list.
   r->setEnabled(false);
   EXPECT_EQ(std::find(rs.renderers().begin(), rs.renderers().end(), r), rs.renderers().end());
+}
+
+TEST_F(MaterialTest, TheDrawListKeepsEnablingOrderWhileObjectsComeAndGo) {
+  // Like pooled pursuers: objects switched off and on again many times over.
+  auto& rs = world.service<RenderService>();
+  std::vector<Node*> nodes;
+  for (int i = 0; i < 40; ++i) nodes.push_back(createPrimitive(world, PrimitiveType::Cube, "R" + std::to_string(i)));
+  const size_t before = rs.renderers().size();
+  std::vector<Renderer*> expected(rs.renderers().begin(), rs.renderers().end());
+  for (int round = 0; round < 50; ++round) {
+    Node* n = nodes[static_cast<size_t>((round * 7) % 40)];
+    n->setActive(false);
+    Renderer* r = n->get<Renderer>();
+    expected.erase(std::find(expected.begin(), expected.end(), r));
+    if (round % 3 == 0) {
+      // Read while a hole is open: it never shows.
+      EXPECT_EQ(std::count(rs.renderers().begin(), rs.renderers().end(), nullptr), 0);
+    }
+    n->setActive(true);
+    r->setEnabled(true);  // enabling twice adds it once
+    expected.push_back(r);
+  }
+  EXPECT_EQ(rs.renderers().size(), before);
+  EXPECT_EQ(std::vector<Renderer*>(rs.renderers().begin(), rs.renderers().end()), expected);
+  world.destroy(nodes[3]);
+  frames(1);
+  EXPECT_EQ(rs.renderers().size(), before - 1);
 }
 
 // ---- textures and sprites ----
