@@ -82,18 +82,46 @@ void Transform::setSiblingIndex(int index) {
   list.insert(list.begin() + index, &node_);
 }
 
+// Up the parents once for whichever of the world position, rotation and scale are asked for.
+// Group nodes are mostly unturned and unscaled: turning by the identity or scaling by one
+// changes nothing, so those steps are left out.
+void Transform::world(Vector3* position, Quaternion* rotation, Vector3* scale) const {
+  Vector3 p = localPosition_, s = localScale_;
+  Quaternion r = localRotation_;
+  for (const Node* n = node_.parent_; n; n = n->parent_) {
+    const Transform& t = n->transform_;
+    const bool unscaled = t.localScale_.x == 1.0f && t.localScale_.y == 1.0f && t.localScale_.z == 1.0f;
+    const bool unturned = t.localRotation_.isIdentity();
+    if (position) {
+      if (!unscaled) p = Vector3::scale(t.localScale_, p);
+      if (!unturned) p = t.localRotation_ * p;
+      p += t.localPosition_;
+    }
+    if (rotation && !unturned) r = t.localRotation_ * r;
+    if (scale && !unscaled) s = Vector3::scale(t.localScale_, s);
+  }
+  if (position) *position = p;
+  if (rotation) *rotation = r;
+  if (scale) *scale = s;
+}
+
 Vector3 Transform::position() const {
   Vector3 p = localPosition_;
   for (const Node* n = node_.parent_; n; n = n->parent_) {
     const Transform& t = n->transform_;
-    p = t.localRotation_ * Vector3::scale(t.localScale_, p) + t.localPosition_;
+    if (!t.localRotation_.isIdentity())
+      p = t.localRotation_ * Vector3::scale(t.localScale_, p);
+    else if (t.localScale_.x != 1.0f || t.localScale_.y != 1.0f || t.localScale_.z != 1.0f)
+      p = Vector3::scale(t.localScale_, p);
+    p += t.localPosition_;
   }
   return p;
 }
 
 Quaternion Transform::rotation() const {
   Quaternion r = localRotation_;
-  for (const Node* n = node_.parent_; n; n = n->parent_) r = n->transform_.localRotation_ * r;
+  for (const Node* n = node_.parent_; n; n = n->parent_)
+    if (!n->transform_.localRotation_.isIdentity()) r = n->transform_.localRotation_ * r;
   return r;
 }
 
@@ -158,18 +186,41 @@ static Vector3 safeDivide(const Vector3& v, const Vector3& s) {
 }
 
 Vector3 Transform::transformPoint(const Vector3& p) const {
-  return rotation() * Vector3::scale(lossyScale(), p) + position();
+  Vector3 at, s;
+  Quaternion r;
+  world(&at, &r, &s);
+  return r * Vector3::scale(s, p) + at;
 }
 Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
-  return safeDivide(Quaternion::inverse(rotation()) * (p - position()), lossyScale());
+  Vector3 at, s;
+  Quaternion r;
+  world(&at, &r, &s);
+  // Unturned and unscaled (a group node): only the shift, as exact as the whole sum would be.
+  Vector3 v = p - at;
+  if (!r.isIdentity()) v = Quaternion::inverse(r) * v;
+  if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f) return v;
+  return safeDivide(v, s);
 }
 Vector3 Transform::transformDirection(const Vector3& d) const { return rotation() * d; }
 Vector3 Transform::inverseTransformDirection(const Vector3& d) const { return Quaternion::inverse(rotation()) * d; }
-Vector3 Transform::transformVector(const Vector3& v) const { return rotation() * Vector3::scale(lossyScale(), v); }
-Vector3 Transform::inverseTransformVector(const Vector3& v) const {
-  return safeDivide(Quaternion::inverse(rotation()) * v, lossyScale());
+Vector3 Transform::transformVector(const Vector3& v) const {
+  Vector3 s;
+  Quaternion r;
+  world(nullptr, &r, &s);
+  return r * Vector3::scale(s, v);
 }
-Matrix4x4 Transform::localToWorldMatrix() const { return Matrix4x4::trs(position(), rotation(), lossyScale()); }
+Vector3 Transform::inverseTransformVector(const Vector3& v) const {
+  Vector3 s;
+  Quaternion r;
+  world(nullptr, &r, &s);
+  return safeDivide(Quaternion::inverse(r) * v, s);
+}
+Matrix4x4 Transform::localToWorldMatrix() const {
+  Vector3 at, s;
+  Quaternion r;
+  world(&at, &r, &s);
+  return Matrix4x4::trs(at, r, s);
+}
 
 const TypeInfo& Transform::staticType() {
   static const TypeInfo& t = describeByHand<Transform>("Transform", TypeKind::Other, false, [](Describer<Transform>& d) {
@@ -256,9 +307,9 @@ void Node::setParent(Node* p, bool keepWorld) {
       Log::error("Cannot make " + name + " a child of its own descendant.");
       return;
     }
-  Vector3 wp = transform_.position();
-  Quaternion wr = transform_.rotation();
-  Vector3 ws = transform_.lossyScale();
+  Vector3 wp, ws;
+  Quaternion wr;
+  transform_.world(&wp, &wr, &ws);
   if (parent_) {
     auto& l = parent_->childList_;
     l.erase(std::remove(l.begin(), l.end(), this), l.end());

@@ -80,6 +80,7 @@ class Transform {
  private:
   friend class Node;
   friend class World;
+  void world(Vector3* position, Quaternion* rotation, Vector3* scale) const;
   Node& node_;
   Vector3 localPosition_;
   Quaternion localRotation_;

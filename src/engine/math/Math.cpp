@@ -325,13 +325,6 @@ Quaternion Quaternion::normalized() const {
   return {x / n, y / n, z / n, w / n};
 }
 
-Vector3 Quaternion::operator*(const Vector3& v) const {
-  // v' = v + 2w(q x v) + 2 q x (q x v)
-  Vector3 q{x, y, z};
-  Vector3 t = Vector3::cross(q, v) * 2.0f;
-  return v + t * w + Vector3::cross(q, t);
-}
-
 static float wrap360(float deg) {
   float r = mathf::repeat(deg, 360.0f);
   // Tiny negative values round to 360; fold them to 0.

@@ -174,7 +174,14 @@ struct Quaternion {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
             w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vector3 operator*(const Vector3& v) const;
+  // Inline: the transform walks do this at every level of every node, many times a step.
+  Vector3 operator*(const Vector3& v) const {
+    // v' = v + 2w(q x v) + 2 q x (q x v)
+    const Vector3 q{x, y, z};
+    const Vector3 t = Vector3::cross(q, v) * 2.0f;
+    return v + t * w + Vector3::cross(q, t);
+  }
+  bool isIdentity() const { return x == 0.0f && y == 0.0f && z == 0.0f && w == 1.0f; }
   // Same rotation (q and -q are the same rotation).
   bool operator==(const Quaternion& o) const { return std::fabs(dot(*this, o)) > 1.0f - 1e-6f; }
   bool operator!=(const Quaternion& o) const { return !(*this == o); }
