@@ -85,6 +85,7 @@ class Component : public Object {
   bool started_ = false;
   bool removed_ = false;
   bool enabledCalled_ = false;
+  size_t worldSlot_ = 0;  // place in the world's list of components
 };
 
 // Runs a callback of a component: an exception that escapes is logged with the object and the

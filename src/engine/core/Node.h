@@ -198,6 +198,8 @@ class Node : public Object {
   bool destroyed_ = false;
   bool hidden_ = false;
   int rootKind_ = 0;  // for roots: kSceneRoot, kPersistentRoot or kTemplateRoot
+  size_t worldSlot_ = 0;  // place in the world's list of nodes
+  bool lostComponents_ = false;  // a component was removed and is still held
   Node* parent_ = nullptr;
   std::vector<Node*> childList_;
   std::vector<std::unique_ptr<Component>> components_;

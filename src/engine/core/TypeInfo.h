@@ -280,8 +280,11 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   // The type (or a class between it and Component) has its own onFixedStep: only such
-  // components are visited in fixed steps, which run many times a frame.
+  // components are visited in fixed steps, which run many times a frame. The same for the
+  // every-frame and after-frame callbacks: most components (renderers, colliders) have neither.
   bool fixedStep = true;
+  bool frame = true;
+  bool afterFrame = true;
 
   const FieldInfo* findField(std::string_view n) const;
   // The first method of that name (with overloads: the first described).
@@ -319,6 +322,9 @@ TypeInfo* TypeInfo::make(const char* name, const TypeInfo* base) {
     if (!t->base) t->base = &componentRootType();
     if constexpr (requires { &T::onFixedStep; })
       t->fixedStep = !std::is_same_v<decltype(&T::onFixedStep), void (Component::*)()>;
+    if constexpr (requires { &T::onFrame; }) t->frame = !std::is_same_v<decltype(&T::onFrame), void (Component::*)()>;
+    if constexpr (requires { &T::onAfterFrame; })
+      t->afterFrame = !std::is_same_v<decltype(&T::onAfterFrame), void (Component::*)()>;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) t->create = [] { return new T(); };
     if constexpr (std::is_copy_constructible_v<T> && !std::is_abstract_v<T>)
       t->copy = [](const Component& c) { return new T(static_cast<const T&>(c)); };

@@ -54,6 +54,7 @@ bool World::exists() { return current_ != nullptr; }
 Node* World::createNode(std::string name, Node* parent) {
   auto n = std::make_unique<Node>(*this, std::move(name));
   Node* raw = n.get();
+  raw->worldSlot_ = nodes_.size();
   nodes_.push_back(std::move(n));
   if (parent) {
     raw->parent_ = parent;
@@ -68,6 +69,7 @@ Node* World::createNode(std::string name, Node* parent) {
 Node* World::createTemplate(std::string name) {
   auto n = std::make_unique<Node>(*this, std::move(name));
   Node* raw = n.get();
+  raw->worldSlot_ = nodes_.size();
   nodes_.push_back(std::move(n));
   addRoot(*raw, Node::kTemplateRoot);
   raw->activeInHierarchy_ = false;
@@ -222,17 +224,28 @@ void World::destroyComponentNow(Component& c) {
   c.removed_ = true;
   stopRoutines(c);
   cancelInvokes(c, {});
-  auto it = std::find(components_.begin(), components_.end(), &c);
-  if (it != components_.end()) *it = nullptr;
-  if (c.typeInfo().fixedStep) {
-    auto f = std::find(fixedComponents_.begin(), fixedComponents_.end(), &c);
-    if (f != fixedComponents_.end()) *f = nullptr;
+  if (c.worldSlot_ < components_.size() && components_[c.worldSlot_] == &c) {
+    components_[c.worldSlot_] = nullptr;
+    ++componentHoles_;
+  }
+  auto drop = [&](std::vector<Component*>& list) {
+    auto f = std::find(list.begin(), list.end(), &c);
+    if (f != list.end()) *f = nullptr;
+  };
+  const TypeInfo& type = c.typeInfo();
+  if (type.fixedStep) drop(fixedComponents_);
+  if (type.frame) drop(frameComponents_);
+  if (type.afterFrame) drop(afterFrameComponents_);
+  if (c.node_ && !c.node_->lostComponents_) {
+    c.node_->lostComponents_ = true;
+    lostComponents_.push_back(c.node_);
   }
 }
 
 void World::destroyNow(Node& node) {
   if (node.destroyed_) return;
   node.destroyed_ = true;
+  deadNodes_.push_back(&node);
   // Children first, like the callbacks of a whole subtree going away.
   for (size_t i = node.childList_.size(); i-- > 0;) destroyNow(*node.childList_[i]);
   for (auto& c : node.components_) destroyComponentNow(*c);
@@ -264,12 +277,12 @@ void World::flushDestroyed() {
     for (Node* n : nodes) destroyNow(*n);
   }
   // Unlink and free.
-  for (auto& up : nodes_) {
-    Node* n = up.get();
-    if (!n->destroyed_) {
-      std::erase_if(n->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
-      continue;
-    }
+  for (Node* n : lostComponents_) {
+    n->lostComponents_ = false;
+    if (!n->destroyed_) std::erase_if(n->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
+  }
+  lostComponents_.clear();
+  for (Node* n : deadNodes_) {
     if (n->parent_ && !n->parent_->destroyed_) {
       auto& l = n->parent_->childList_;
       l.erase(std::remove(l.begin(), l.end(), n), l.end());
@@ -277,13 +290,39 @@ void World::flushDestroyed() {
       removeFromRoots(*n);
     }
   }
-  std::erase_if(nodes_, [](const std::unique_ptr<Node>& n) { return n->destroyed_; });
-  std::erase(components_, nullptr);
+  for (Node* n : deadNodes_) {
+    nodes_[n->worldSlot_].reset();
+    ++nodeHoles_;
+  }
+  deadNodes_.clear();
+  if (nodeHoles_ * 4 > nodes_.size()) {
+    size_t w = 0;
+    for (auto& up : nodes_)
+      if (up) {
+        up->worldSlot_ = w;
+        nodes_[w++] = std::move(up);
+      }
+    nodes_.resize(w);
+    nodeHoles_ = 0;
+  }
+  if (componentHoles_ * 4 > components_.size()) {
+    size_t w = 0;
+    for (Component* c : components_)
+      if (c) {
+        c->worldSlot_ = w;
+        components_[w++] = c;
+      }
+    components_.resize(w);
+    componentHoles_ = 0;
+  }
   std::erase(fixedComponents_, nullptr);
+  std::erase(frameComponents_, nullptr);
+  std::erase(afterFrameComponents_, nullptr);
 }
 
 void World::clear() {
-  for (auto& up : nodes_) pendingNodeDestroy_.push_back(up.get());
+  for (auto& up : nodes_)
+    if (up) pendingNodeDestroy_.push_back(up.get());
   flushDestroyed();
   invokes_.clear();
 }
@@ -385,8 +424,12 @@ void World::flushBuildQueue() {
 }
 
 void World::registerComponent(Component* c) {
+  c->worldSlot_ = components_.size();
   components_.push_back(c);
-  if (c->typeInfo().fixedStep) fixedComponents_.push_back(c);
+  const TypeInfo& type = c->typeInfo();
+  if (type.fixedStep) fixedComponents_.push_back(c);
+  if (type.frame) frameComponents_.push_back(c);
+  if (type.afterFrame) afterFrameComponents_.push_back(c);
   if (buildDepth_ > 0) {
     buildQueue_.push_back(c);
     return;
@@ -763,15 +806,16 @@ void World::frame(float dt) {
   if (steps == Time::kMaxFixedStepsPerFrame) fixedAccumulator_ = 0.0f;
   lap(Pass::FixedSteps);
 
-  // 3. first frame, then every frame
+  // 3. first frame, then every frame (of those that were there when the frame's turn came)
   frameList_.assign(components_.begin(), components_.end());
+  callList_.assign(frameComponents_.begin(), frameComponents_.end());
   for (Component* c : frameList_) {
     if (c && !c->removed_ && !c->started_ && c->created_ && c->isActiveAndEnabled()) {
       c->started_ = true;
       guarded(*c, "onFirstFrame", [&] { c->onFirstFrame(); });
     }
   }
-  for (Component* c : frameList_)
+  for (Component* c : callList_)
     if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onFrame", [&] { c->onFrame(); });
   lap(Pass::Frame);
 
@@ -787,7 +831,7 @@ void World::frame(float dt) {
   lap(Pass::Animation);
 
   // 6. after-frame callbacks
-  frameList_.assign(components_.begin(), components_.end());
+  frameList_.assign(afterFrameComponents_.begin(), afterFrameComponents_.end());
   for (Component* c : frameList_)
     if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onAfterFrame", [&] { c->onAfterFrame(); });
   lap(Pass::AfterFrame);

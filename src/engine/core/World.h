@@ -256,7 +256,15 @@ class World {
   std::vector<Node*> sceneRoots_, persistentRoots_, templateRoots_;
   std::vector<Component*> components_;  // creation order; removed ones become nullptr until compacted
   std::vector<Component*> fixedComponents_;  // those with an onFixedStep of their own, in creation order
+  std::vector<Component*> frameComponents_;  // those with an onFrame of their own, in creation order
+  std::vector<Component*> afterFrameComponents_;  // those with an onAfterFrame of their own
   std::vector<Component*> frameList_;   // reused each frame
+  std::vector<Component*> callList_;
+  // Removed nodes and components leave holes (null) in nodes_ and components_, closed up when
+  // a quarter of the list is holes: a frame that removes a tracer need not walk every node.
+  size_t nodeHoles_ = 0, componentHoles_ = 0;
+  std::vector<Node*> lostComponents_;  // live nodes holding removed components
+  std::vector<Node*> deadNodes_;       // destroyed, not yet freed
   std::vector<Node*> pendingNodeDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<DelayedDestroy> delayedDestroys_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/input/Input.h"
 #include "engine/store/KeyValueStore.h"
 #include "support/TestWorld.h"
@@ -368,4 +371,98 @@ TEST(Services, TheInputAndTheStoreOutliveTheServicesThatUseThem) {
   w->frame(1.0f / 60.0f);
   EXPECT_TRUE(w->input().key(Key::W)) << "the input service publishes what was fed at the frame's start";
   w.reset();  // the reader's last words reach live services (the sanitizer build watches)
+}
+
+TEST_F(CoreTest, TransformsThroughGroupNodesComposeLikeTheirMatrices) {
+  // A turned, scaled root; an unturned, unscaled group; an unturned, scaled group; a turned
+  // leaf.
+  Node* root = world.createNode("Root");
+  root->transform().setLocalPosition({1, 0, 0});
+  root->transform().setLocalRotation(Quaternion::euler(0, 90, 0));
+  root->transform().setLocalScale({2, 2, 2});
+  Node* group = world.createNode("Group", root);
+  group->transform().setLocalPosition({0, 1, 0});
+  Node* stretched = world.createNode("Stretched", group);
+  stretched->transform().setLocalPosition({0, 0, 1});
+  stretched->transform().setLocalScale({3, 3, 3});
+  Node* leaf = world.createNode("Leaf", stretched);
+  leaf->transform().setLocalPosition({1, 0, 1});
+  leaf->transform().setLocalRotation(Quaternion::euler(30, 0, 0));
+  auto local = [](Node* n) {
+    const Transform& t = n->transform();
+    return Matrix4x4::trs(t.localPosition(), t.localRotation(), t.localScale());
+  };
+  const Matrix4x4 m = local(root) * local(group) * local(stretched) * local(leaf);
+  const Transform& t = leaf->transform();
+  EXPECT_EQ(t.position(), m.multiplyPoint3x4({0, 0, 0}));
+  EXPECT_EQ(t.transformPoint({0.5f, -1, 2}), m.multiplyPoint3x4({0.5f, -1, 2}));
+  EXPECT_EQ(t.inverseTransformPoint(m.multiplyPoint3x4({0.5f, -1, 2})), Vector3(0.5f, -1, 2));
+  EXPECT_EQ(t.rotation(), Quaternion::euler(0, 90, 0) * Quaternion::euler(30, 0, 0));
+  EXPECT_EQ(t.lossyScale(), Vector3(6, 6, 6));
+  // Placing through the groups lands where asked, and an unturned group only shifts.
+  leaf->transform().setPosition({4, 5, 6});
+  EXPECT_EQ(t.position(), Vector3(4, 5, 6));
+  stretched->transform().setPosition({-2, 0, 7});
+  EXPECT_EQ(stretched->transform().position(), Vector3(-2, 0, 7));
+  group->setParent(nullptr);
+  EXPECT_EQ(stretched->transform().position(), Vector3(-2, 0, 7)) << "reparenting keeps the world placement";
+  group->transform().setLocalRotation(Quaternion::identity());
+  group->transform().setLocalScale({1, 1, 1});
+  stretched->transform().setPosition({-2, 0, 7});
+  EXPECT_EQ(stretched->transform().localPosition(), Vector3(-2, 0, 7) - group->transform().position());
+}
+
+TEST_F(CoreTest, ManyObjectsComingAndGoingKeepTheFrameInCreationOrder) {
+  // Enough churn that the world closes up the holes its lists are left with, several times.
+  std::vector<Recorder*> live;
+  std::vector<Ref<Node>> lostOne;
+  int made = 0;
+  for (int round = 0; round < 12; ++round) {
+    for (int i = 0; i < 30; ++i) {
+      Node* n = world.createNode("N" + std::to_string(made));
+      auto* r = n->add<Recorder>();
+      r->tag = std::to_string(made++);
+      n->add<Recorder>()->tag = "second";  // a node that loses one of two components
+      live.push_back(r);
+    }
+    // Every other of the oldest go, whole or by one component.
+    for (size_t i = 0; i < live.size() / 2; i += 2) {
+      if (i % 4 == 0) {
+        world.destroy(&live[i]->node());
+      } else {
+        world.destroy(live[i]->node().getAll<Recorder>()[1]);
+        lostOne.emplace_back(&live[i]->node());
+      }
+    }
+    std::vector<Recorder*> kept;
+    for (size_t i = 0; i < live.size(); ++i)
+      if (!(i < live.size() / 2 && i % 4 == 0)) kept.push_back(live[i]);
+    frames(1);
+    live = kept;
+    events.clear();
+    for (Recorder* r : live) r->frameCalls = 0;
+    frames(1);
+    for (Recorder* r : live) {
+      ASSERT_EQ(r->frameCalls, 1) << r->tag;
+      EXPECT_EQ(world.findAny(r->node().name), &r->node());
+    }
+    for (const Ref<Node>& n : lostOne)
+      if (n) EXPECT_EQ(n->getAll<Recorder>().size(), 1u) << n->name;
+  }
+  EXPECT_EQ(world.findAny("N0"), nullptr);
+  // First frames come in creation order, whatever the order of waking.
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5; ++i) {
+    Node* n = world.createNode("Late" + std::to_string(i));
+    n->setActive(false);
+    n->add<Recorder>()->tag = "late" + std::to_string(i);
+  }
+  for (int i = 4; i >= 0; --i) world.findAny("Late" + std::to_string(i))->setActive(true);
+  events.clear();
+  frames(1);
+  for (int i = 0; i < 5; ++i) expected.push_back("late" + std::to_string(i) + ":first");
+  std::vector<std::string> firsts;
+  for (const std::string& e : events)
+    if (e.ends_with(":first")) firsts.push_back(e);
+  EXPECT_EQ(firsts, expected);
 }
