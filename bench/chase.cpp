@@ -2,7 +2,9 @@
 // cannot die, N pursuers (half dogs, half flyers) released at the start and kept alive near the
 // attack point, and a shot ray-cast from the player every 0.1 s, for 300 s of game time.
 // Prints simulated seconds per wall second and the cost of a physics step, whole and per
-// pursuer (over the same scene without pursuers).
+// pursuer (over the same scene without pursuers). --frame S runs frames of S seconds instead
+// (1/60 is what a headless run takes), where the per-frame work weighs more.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +29,8 @@ using namespace engine;
 constexpr double kGameSeconds = 300.0;
 constexpr float kShotEvery = 0.1f;
 constexpr int kShotDamage = 10;
-// Frames as long as the engine takes them: fixed steps dominate, as on a slow phone.
-constexpr float kFrame = Time::kMaxFrameTime;
+// Frames as long as the engine takes them by default: fixed steps dominate, as on a slow phone.
+float kFrame = Time::kMaxFrameTime;
 
 // Releases the pursuers, puts flyers that went back to the pool out again, and fires.
 class ChaseLoad : public Component {
@@ -122,9 +124,18 @@ Result run(int pursuers) {
 int main(int argc, char** argv) {
   Log::setPrint(false);
   std::vector<int> counts{0, 10, 50, 200, 1000};
-  if (argc > 1) {
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--frame") {
+    kFrame = std::min(static_cast<float>(std::atof(argv[2])), Time::kMaxFrameTime);
+    if (!(kFrame > 0)) {
+      std::fprintf(stderr, "--frame takes a frame length in seconds\n");
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc > first) {
     counts = {0};
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    for (int i = first; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   }
   std::printf("chase: %.0f s of game time a run, frames of %.3f s, a shot every %.1f s\n", kGameSeconds, kFrame, kShotEvery);
   std::printf("%10s %8s %16s %12s %22s %8s\n", "pursuers", "active", "sim s / wall s", "us / step", "us / step / pursuer", "hits");
