@@ -51,11 +51,13 @@ BoneTrack& AnimClip::trackFor(std::string_view bone) {
 }
 
 void AnimClip::addRotationKey(std::string_view bone, float time, const Quaternion& q) {
+  sharedKeys_ = -1;
   BoneTrack& t = trackFor(bone);
   insertKey(t.rotationTimes, t.rotations, time, q.normalized());
 }
 
 void AnimClip::addPositionKey(std::string_view bone, float time, const Vector3& p) {
+  sharedKeys_ = -1;
   BoneTrack& t = trackFor(bone);
   insertKey(t.positionTimes, t.positions, time, p);
 }
@@ -112,23 +114,51 @@ bool AnimClip::sampleRotationForBlend(const BoneTrack& t, float time, Quaternion
   size_t i;
   float f;
   if (!segment(t.rotationTimes, time, i, f)) return false;
+  rotationAtKey(t, i, f, out);
+  return true;
+}
+
+void AnimClip::rotationAtKey(const BoneTrack& t, size_t i, float f, Quaternion& out) {
   const Quaternion& a = t.rotations[i];
   if (f <= 0.0f) {
     out = a;
-    return true;
+    return;
   }
   Quaternion b = t.rotations[i + 1];
   if (Quaternion::dot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
   out = Quaternion{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
-  return true;
 }
 
 bool AnimClip::samplePosition(const BoneTrack& t, float time, Vector3& out) {
   size_t i;
   float f;
   if (!segment(t.positionTimes, time, i, f)) return false;
-  out = f <= 0.0f ? t.positions[i] : Vector3::lerpUnclamped(t.positions[i], t.positions[i + 1], f);
+  positionAtKey(t, i, f, out);
   return true;
+}
+
+void AnimClip::positionAtKey(const BoneTrack& t, size_t i, float f, Vector3& out) {
+  out = f <= 0.0f ? t.positions[i] : Vector3::lerpUnclamped(t.positions[i], t.positions[i + 1], f);
+}
+
+bool AnimClip::findKey(const std::vector<float>& times, float time, size_t& key, float& fraction) {
+  return segment(times, time, key, fraction);
+}
+
+const std::vector<float>* AnimClip::sharedKeyTimes() const {
+  const std::vector<float>* first = nullptr;
+  for (const BoneTrack& t : tracks_) {
+    first = !t.rotationTimes.empty() ? &t.rotationTimes : !t.positionTimes.empty() ? &t.positionTimes : nullptr;
+    if (first) break;
+  }
+  if (!first) return nullptr;
+  if (sharedKeys_ < 0) {
+    sharedKeys_ = 1;
+    for (const BoneTrack& t : tracks_)
+      if ((!t.rotationTimes.empty() && t.rotationTimes != *first) || (!t.positionTimes.empty() && t.positionTimes != *first))
+        sharedKeys_ = 0;
+  }
+  return sharedKeys_ == 1 ? first : nullptr;
 }
 
 float AnimClip::sampleCurve(const CurveTrack& c, float time) {

@@ -66,8 +66,20 @@ class AnimClip : public Asset {
   static bool samplePosition(const BoneTrack& t, float time, Vector3& out);
   static float sampleCurve(const CurveTrack& c, float time);
 
+  // The key times that every bone track with keys uses, when they all use the same ones (a
+  // clip sampled from a pose at even steps): a sum over the tracks then finds its place among
+  // the keys once instead of once a track. Null when the tracks differ.
+  const std::vector<float>* sharedKeyTimes() const;
+  // Where a time falls among keys: the key at or before it and the fraction to the next.
+  static bool findKey(const std::vector<float>& times, float time, size_t& key, float& fraction);
+  // The track's value at a place found by findKey over its own key times; the rotation is
+  // left unnormalised between keys, as sampleRotationForBlend leaves it.
+  static void rotationAtKey(const BoneTrack& t, size_t key, float fraction, Quaternion& out);
+  static void positionAtKey(const BoneTrack& t, size_t key, float fraction, Vector3& out);
+
  private:
   BoneTrack& trackFor(std::string_view bone);
+  mutable int sharedKeys_ = -1;  // -1: not worked out since keys were last added
   float length_;
   bool loop_;
   std::vector<BoneTrack> tracks_;

@@ -153,13 +153,30 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
     const AnimClip& c = *cb.clip;
     float t = clipTime(c, p.time);
     const auto& tracks = c.tracks();
+    // Tracks that share their key times share the place among them, found once.
+    const std::vector<float>* shared = c.sharedKeyTimes();
+    size_t key = 0;
+    float fraction = 0.0f;
+    if (shared) AnimClip::findKey(*shared, t, key, fraction);
+    auto rotation = [&](const BoneTrack& track, Quaternion& q) {
+      if (!shared) return AnimClip::sampleRotationForBlend(track, t, q);
+      if (track.rotationTimes.empty()) return false;
+      AnimClip::rotationAtKey(track, key, fraction, q);
+      return true;
+    };
+    auto position = [&](const BoneTrack& track, Vector3& v) {
+      if (!shared) return AnimClip::samplePosition(track, t, v);
+      if (track.positionTimes.empty()) return false;
+      AnimClip::positionAtKey(track, key, fraction, v);
+      return true;
+    };
     for (size_t k = 0; k < tracks.size(); ++k) {
       int si = cb.trackSlot[k];
       if (si < 0) continue;
       Slot& sl = slots_[static_cast<size_t>(si)];
       if (!(sl.layerMask & bit)) continue;
       Quaternion q;
-      if (AnimClip::sampleRotationForBlend(tracks[k], t, q)) {
+      if (rotation(tracks[k], q)) {
         // Keep every contribution on the same side as the pose so the sum does not cancel.
         if (Quaternion::dot(q, sl.rot) < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
         sl.accRot[0] += q.x * w;
@@ -169,7 +186,7 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
         sl.wRot += w;
       }
       Vector3 v;
-      if (AnimClip::samplePosition(tracks[k], t, v)) {
+      if (position(tracks[k], v)) {
         sl.accPos += v * w;
         sl.wPos += w;
       }

@@ -1,6 +1,9 @@
 // The written pose: clips, blends, layers with masks, override tables and float curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "AnimTestKit.h"
 
 using namespace engine;
@@ -27,6 +30,44 @@ TEST_F(Poses, AClipWritesItsKeysAndLeavesOtherBonesAtRest) {
   frames(20, 0.05f);
   EXPECT_NEAR(localYaw(*a.bone), 80.0f, 0.01f) << "held at its end";
   EXPECT_NEAR(a.root->transform().position().y, 0.0f, 1e-6f) << "the object itself is not a bone";
+}
+
+TEST_F(Poses, TracksSharingKeyTimesPoseAsTracksWithTheirOwn) {
+  // The same motion twice: tracks keyed at the same times, and a tip keyed at times of its own
+  // (an extra key on the line it moves along changes nothing of the motion).
+  auto make = [](const char* name, bool ownTimes) {
+    auto c = std::make_shared<AnimClip>(name, 1.0f, false);
+    for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+      c->addRotationKey("Bone", t, Quaternion::angleAxis(80.0f * t * t, Vector3::up()));
+      c->addPositionKey("Tip", t, {0, 2 * t, 1});
+    }
+    if (ownTimes) c->addPositionKey("Tip", 0.6f, {0, 1.2f, 1});
+    return c;
+  };
+  auto shared = make("shared", false), own = make("own", true);
+  ASSERT_NE(shared->sharedKeyTimes(), nullptr);
+  EXPECT_EQ(shared->sharedKeyTimes()->size(), 5u);
+  EXPECT_EQ(own->sharedKeyTimes(), nullptr);
+  for (const auto& clip : {shared, own}) {
+    SCOPED_TRACE(clip->name);
+    auto g = std::make_shared<AnimGraph>("g");
+    g->addLayer("Base");
+    g->addState(0, "Play", clip);
+    Actor a = makeActor(world, g, clip->name);
+    for (int i = 1; i <= 22; ++i) {
+      frames(1, 0.05f);
+      const float t = std::min(i * 0.05f, 1.0f);
+      Quaternion want;
+      ASSERT_TRUE(AnimClip::sampleRotation(*clip->track("Bone"), t, want));
+      EXPECT_NEAR(std::fabs(Quaternion::dot(a.bone->transform().localRotation(), want)), 1.0f, 1e-5f) << t;
+      EXPECT_NEAR(a.tip->transform().localPosition().y, 2 * t, 1e-4f) << t;
+    }
+    world.destroy(a.root);
+    frames(1);
+  }
+  // A key added later is taken into account.
+  shared->addRotationKey("Bone", 0.1f, Quaternion::identity());
+  EXPECT_EQ(shared->sharedKeyTimes(), nullptr);
 }
 
 TEST_F(Poses, OneDimensionalBlendsWalkBetweenNeighbours) {
