@@ -192,6 +192,18 @@ Vector3 Transform::transformPoint(const Vector3& p) const {
   return r * Vector3::scale(s, p) + at;
 }
 Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
+  // Up a chain of unturned, unscaled nodes (groups under the scene root) only the shift adds
+  // up: the same sums as below, with nothing to turn or divide.
+  {
+    Vector3 shift = localPosition_;
+    bool plain = localRotation_.isIdentity() && localScale_.x == 1.0f && localScale_.y == 1.0f && localScale_.z == 1.0f;
+    for (const Node* n = node_.parent_; plain && n; n = n->parent_) {
+      const Transform& t = n->transform_;
+      plain = t.localRotation_.isIdentity() && t.localScale_.x == 1.0f && t.localScale_.y == 1.0f && t.localScale_.z == 1.0f;
+      shift += t.localPosition_;
+    }
+    if (plain) return p - shift;
+  }
   Vector3 at, s;
   Quaternion r;
   world(&at, &r, &s);

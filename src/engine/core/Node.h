@@ -54,6 +54,8 @@ class Transform {
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(const Vector3& e) { setRotation(Quaternion::euler(e)); }
   Vector3 lossyScale() const;
+  // The world position and rotation together, walking up the parents once.
+  void worldPose(Vector3& position, Quaternion& rotation) const { world(&position, &rotation, nullptr); }
   void setPositionAndRotation(const Vector3& p, const Quaternion& r);
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
