@@ -42,14 +42,9 @@ float CheckCameraPoints(const Vector3& from, const Vector3& to, std::vector<engi
   const Vector3 targets[5] = {corners.UpperLeft, corners.UpperRight, corners.LowerRight, corners.LowerLeft,
                               to - transform.forward() * camera.nearClipPlane};
   auto& physics = camera.world().service<engine::PhysicsWorld>();
-  // Walls hide the character; invisible volumes (triggers) do not.
-  const int mask = Helper::LayerMask();
-  float nearest = -1;
-  for (const Vector3& target : targets) {
-    engine::RaycastHit hit;
-    if (physics.lineCast(from, target, hit, mask, engine::QueryTriggers::Ignore) && (nearest < 0 || hit.distance < nearest)) nearest = hit.distance;
-  }
-  return nearest;
+  // Walls hide the character; invisible volumes (triggers) do not. The nearest line from the
+  // head to any of the points.
+  return physics.nearestLineCast(from, targets, Helper::LayerMask(), engine::QueryTriggers::Ignore);
 }
 
 }  // namespace Brantwell::QFX::Scripts::CharacterHelper

@@ -364,9 +364,9 @@ void Impl::syncTransforms() {
     BodyState& b = *bp;
     if (!b.inWorld) continue;
     applyBodySettings(b, false);
-    const Transform& t = b.owner->transform();
-    Vector3 p = t.position();
-    Quaternion r = t.rotation();
+    Vector3 p;
+    Quaternion r;
+    b.owner->transform().worldPose(p, r);
     if (!same(p, b.lastPos) || !same(r, b.lastRot)) {
       // Code moved the node: the body follows (a teleport for dynamic bodies, a move for kinematic ones).
       btTransform w = toBt(p + r * b.com, r);

@@ -254,6 +254,9 @@ struct Impl {
   // Queries.
   float clampLength(float d) const;
   bool rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RaycastHit& hit);
+  // The nearest hit distance of the rays from one point to each end (ends equal to the start
+  // left out), -1 when none hits: one walk of the broadphase over the box around them all.
+  float nearestOfFan(const btVector3& from, const btVector3* to, size_t n, const QueryFilter& f);
   int rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f);  // into rawHits, sorted
   bool sweepClosest(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f,
                     RaycastHit& hit);

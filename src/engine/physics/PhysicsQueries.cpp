@@ -205,6 +205,41 @@ bool Impl::rayClosest(const btVector3& from, const btVector3& to, const QueryFil
   return true;
 }
 
+float Impl::nearestOfFan(const btVector3& from, const btVector3* to, size_t n, const QueryFilter& f) {
+  btVector3 mn = from, mx = from;
+  bool any = false;
+  for (size_t i = 0; i < n; ++i)
+    if (to[i] != from) {
+      mn.setMin(to[i]);
+      mx.setMax(to[i]);
+      any = true;
+    }
+  if (!any) return -1;
+  gatherCandidates(mn, mx);
+  float nearest = -1;
+  for (size_t i = 0; i < n; ++i) {
+    if (to[i] == from) continue;
+    const float len = (to[i] - from).length();
+    RaycastHit hit;
+    bool got = false;
+    if (len > 1000.0f) {
+      got = rayClosest(from, to[i], f, hit);  // long: measured again near the hit
+    } else {
+      ClosestRay cb(f);
+      RayWalk walk(from, to[i], cb);
+      for (const btCollisionObject* o : candidates)
+        if (!walk.process(o->getBroadphaseHandle())) break;
+      if (cb.collider) {
+        got = true;
+        const float dist = cb.m_closestHitFraction * len;
+        hit.distance = (dist / len) * len;  // as rayClosest reports it
+      }
+    }
+    if (got && (nearest < 0 || hit.distance < nearest)) nearest = hit.distance;
+  }
+  return nearest;
+}
+
 int Impl::rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f) {
   rawHits.clear();
   AllRays cb(f, rawHits, from, to);

@@ -110,6 +110,28 @@ bool PhysicsWorld::lineCast(const Vector3& start, const Vector3& end, int mask, 
   return lineCast(start, end, h, mask, t);
 }
 
+float PhysicsWorld::nearestLineCast(const Vector3& start, std::span<const Vector3> ends, int mask, QueryTriggers t) {
+  Impl& im = *impl_;
+  im.flush();
+  const QueryFilter f = im.filterFor(mask, t, queriesHitTriggers);
+  // The ends as lineCast would aim at them, a few at a time.
+  constexpr size_t kFan = 8;
+  btVector3 to[kFan];
+  const btVector3 from = toBt(start);
+  float nearest = -1;
+  for (size_t first = 0; first < ends.size(); first += kFan) {
+    const size_t n = std::min(kFan, ends.size() - first);
+    for (size_t i = 0; i < n; ++i) {
+      const Vector3 d = ends[first + i] - start;
+      const float len = d.magnitude();
+      to[i] = len <= 1e-6f ? from : toBt(start + (d / len).normalized() * im.clampLength(len));
+    }
+    const float d = im.nearestOfFan(from, to, n, f);
+    if (d >= 0 && (nearest < 0 || d < nearest)) nearest = d;
+  }
+  return nearest;
+}
+
 bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                               float maxDistance, int mask, QueryTriggers t) {
   Vector3 d = direction.normalized();

@@ -62,6 +62,11 @@ class PhysicsWorld : public WorldService {
                 QueryTriggers triggers = QueryTriggers::UseGlobal);
   bool lineCast(const Vector3& start, const Vector3& end, int layerMask = layermask::kDefaultQuery,
                 QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // The nearest hit distance over the segments from start to each end (each measured along its
+  // own segment), or -1 when none hits: what lineCast to each end would find, from one walk of
+  // the broadphase for the whole fan (a camera's near-plane corners seen from the head).
+  float nearestLineCast(const Vector3& start, std::span<const Vector3> ends, int layerMask = layermask::kDefaultQuery,
+                        QueryTriggers triggers = QueryTriggers::UseGlobal);
 
   // ---- sweeps: a sphere or capsule moved along a direction. Colliders the shape already
   // overlaps where it starts are not reported. hit.distance is how far the shape travelled. ----

@@ -236,66 +236,61 @@ bool exactCompound(const btCollisionShape& s) {
   return true;
 }
 
-// The broadphase walk shared by rays and sweeps, set up as Bullet sets up its own.
-struct Walk : btBroadphaseRayCallback {
-  btVector3 from, to;
-  btVector3 boundsLow{0, 0, 0}, boundsHigh{0, 0, 0};  // the cast shape's box about its centre
-  Walk(const btVector3& a, const btVector3& b) : from(a), to(b) {
-    btVector3 dir = b - a;
-    dir.normalize();
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
-    }
-    m_lambda_max = dir.dot(b - a);
-  }
-  // The object's own box against what is left of the cast (the leaf may be far larger). A
-  // dynamic body's box is refreshed only when the next step begins, so it is not trusted.
-  bool reaches(const btBroadphaseProxy& proxy, float fractionLeft) const {
-    if (!static_cast<const btCollisionObject*>(proxy.m_clientObject)->isStaticOrKinematicObject()) return true;
-    const btVector3 bounds[2] = {proxy.m_aabbMin - boundsHigh, proxy.m_aabbMax - boundsLow};
-    btScalar tmin;
-    return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, tmin, 0.0f, m_lambda_max * fractionLeft);
-  }
-};
+}  // namespace
 
-struct RayWalk : Walk {
-  btCollisionWorld::RayResultCallback& cb;
-  btTransform fromT, toT;
-  RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& c)
-      : Walk(a, b), cb(c), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b) {}
-
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (cb.m_closestHitFraction == 0.0f) return false;
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
-    if (!reaches(*proxy, cb.m_closestHitFraction)) return true;
-    const btCollisionShape& s = *o->getCollisionShape();
-    const btTransform& w = o->getWorldTransform();
-    if (exactShape(s)) {
-      cast(o, s, w, -1);
-    } else if (exactCompound(s)) {
-      const auto& c = static_cast<const btCompoundShape&>(s);
-      for (int i = 0; i < c.getNumChildShapes(); ++i) cast(o, *c.getChildShape(i), w * c.getChildTransform(i), i);
-    } else {
-      btCollisionWorld::rayTestSingle(fromT, toT, o, &s, w, cb);
-    }
-    return true;
+CastWalk::CastWalk(const btVector3& a, const btVector3& b) : from(a), to(b) {
+  btVector3 dir = b - a;
+  dir.normalize();
+  for (int i = 0; i < 3; ++i) {
+    m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+    m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
   }
+  m_lambda_max = dir.dot(b - a);
+}
 
-  void cast(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w, int child) {
-    LocalHit h;
-    btVector3 n, point;
-    if (castAtConvex(s, w, from, to, 0.0, cb.m_closestHitFraction, h, n, point) != Cast::Hit) return;
-    const auto t = static_cast<float>(h.t);
-    if (!(t < cb.m_closestHitFraction)) return;
-    btCollisionWorld::LocalShapeInfo part{-1, child};
-    btCollisionWorld::LocalRayResult r(o, child >= 0 ? &part : nullptr, n, t);
-    cb.addSingleResult(r, true);
+// A dynamic body's box is refreshed only when the next step begins, so it is not trusted.
+bool CastWalk::reaches(const btBroadphaseProxy& proxy, float fractionLeft) const {
+  if (!static_cast<const btCollisionObject*>(proxy.m_clientObject)->isStaticOrKinematicObject()) return true;
+  const btVector3 bounds[2] = {proxy.m_aabbMin - boundsHigh, proxy.m_aabbMax - boundsLow};
+  btScalar tmin;
+  return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, tmin, 0.0f, m_lambda_max * fractionLeft);
+}
+
+RayWalk::RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& c)
+    : CastWalk(a, b), cb(c), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b) {}
+
+bool RayWalk::process(const btBroadphaseProxy* proxy) {
+  if (cb.m_closestHitFraction == 0.0f) return false;
+  auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+  if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+  if (!reaches(*proxy, cb.m_closestHitFraction)) return true;
+  const btCollisionShape& s = *o->getCollisionShape();
+  const btTransform& w = o->getWorldTransform();
+  if (exactShape(s)) {
+    cast(o, s, w, -1);
+  } else if (exactCompound(s)) {
+    const auto& c = static_cast<const btCompoundShape&>(s);
+    for (int i = 0; i < c.getNumChildShapes(); ++i) cast(o, *c.getChildShape(i), w * c.getChildTransform(i), i);
+  } else {
+    btCollisionWorld::rayTestSingle(fromT, toT, o, &s, w, cb);
   }
-};
+  return true;
+}
 
-struct SweepWalk : Walk {
+void RayWalk::cast(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w, int child) {
+  LocalHit h;
+  btVector3 n, point;
+  if (castAtConvex(s, w, from, to, 0.0, cb.m_closestHitFraction, h, n, point) != Cast::Hit) return;
+  const auto t = static_cast<float>(h.t);
+  if (!(t < cb.m_closestHitFraction)) return;
+  btCollisionWorld::LocalShapeInfo part{-1, child};
+  btCollisionWorld::LocalRayResult r(o, child >= 0 ? &part : nullptr, n, t);
+  cb.addSingleResult(r, true);
+}
+
+namespace {
+
+struct SweepWalk : CastWalk {
   const btConvexShape& shape;
   btCollisionWorld::ConvexResultCallback& cb;
   btTransform fromT, toT;
@@ -303,7 +298,7 @@ struct SweepWalk : Walk {
   double ball = -1;  // the radius when the cast shape is a ball
   SweepWalk(const btConvexShape& sh, const btTransform& a, const btTransform& b, btCollisionWorld::ConvexResultCallback& c,
             float allowed)
-      : Walk(a.getOrigin(), b.getOrigin()), shape(sh), cb(c), fromT(a), toT(b), allowedPenetration(allowed) {
+      : CastWalk(a.getOrigin(), b.getOrigin()), shape(sh), cb(c), fromT(a), toT(b), allowedPenetration(allowed) {
     btTransform turn(a.getRotation());
     shape.getAabb(turn, boundsLow, boundsHigh);
     if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) ball = static_cast<const btSphereShape&>(shape).getRadius();

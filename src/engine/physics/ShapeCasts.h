@@ -12,6 +12,27 @@ namespace engine::physics_detail {
 void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
              btCollisionWorld::RayResultCallback& cb);
 
+// The broadphase walk of a cast, set up as Bullet sets up its own.
+struct CastWalk : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btVector3 boundsLow{0, 0, 0}, boundsHigh{0, 0, 0};  // the cast shape's box about its centre
+  CastWalk(const btVector3& a, const btVector3& b);
+  // The object's own box against what is left of the cast (its leaf may be far larger).
+  bool reaches(const btBroadphaseProxy& proxy, float fractionLeft) const;
+};
+
+// One ray's walk: process() tries an object (filter, own box, shape), so several rays can share
+// one walk of the broadphase (a fan of short rays from one point).
+struct RayWalk : CastWalk {
+  btCollisionWorld::RayResultCallback& cb;
+  btTransform fromT, toT;
+  RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& c);
+  bool process(const btBroadphaseProxy* proxy) override;
+
+ private:
+  void cast(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w, int child);
+};
+
 // As btCollisionWorld::convexSweepTest for a shape that moves without turning. A sphere is
 // cast exactly at boxes, spheres and capsules; anything else goes to Bullet.
 void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,

@@ -376,3 +376,38 @@ TEST_F(PhysicsTest, RaysAndBallSweepsAtSimpleShapesLandWhereTheGeneralCastLands)
     frames(1);
   }
 }
+
+TEST_F(PhysicsTest, AFanOfLinesFindsWhatEachLineFinds) {
+  // Walls, a crowd of small bodies, a trigger and a masked-out box around a head.
+  box("Wall", {0, 1, 4}, {6, 2, 0.3f});
+  box("Low", {2, 0.2f, 1.5f}, {0.5f, 0.4f, 0.5f});
+  box("Masked", {-1.5f, 1, 2}, {0.6f, 0.6f, 0.6f}, 9);
+  Node* zone = box("Zone", {0, 1, -2}, {2, 2, 2});
+  zone->get<Collider>()->isTrigger = true;
+  for (int i = 0; i < 12; ++i) {
+    Node* n = box("Crowd" + std::to_string(i), {-3.0f + 0.5f * i, 0.5f + 0.1f * (i % 3), -3.5f + 0.6f * (i % 4)}, {0.4f, 0.4f, 0.4f});
+    body(n)->isKinematic = true;
+  }
+  steps(1);
+  Random r(3);
+  const Vector3 head{0, 1.6f, 0};
+  int hits = 0;
+  for (int i = 0; i < 200; ++i) {
+    const Vector3 centre = head + randomUnit(r) * r.range(0.5f, 6.0f);
+    std::array<Vector3, 5> ends;
+    for (Vector3& e : ends) e = centre + randomUnit(r) * 0.3f;
+    if (i == 7) ends[2] = head;  // a line of no length finds nothing
+    for (QueryTriggers t : {QueryTriggers::Ignore, QueryTriggers::Collide}) {
+      const int mask = ~(1 << 9);
+      float nearest = -1;
+      for (const Vector3& e : ends) {
+        RaycastHit hit;
+        if (physics().lineCast(head, e, hit, mask, t) && (nearest < 0 || hit.distance < nearest)) nearest = hit.distance;
+      }
+      EXPECT_EQ(physics().nearestLineCast(head, ends, mask, t), nearest) << i;
+      hits += nearest >= 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hits, 30);
+  EXPECT_EQ(physics().nearestLineCast(head, std::span<const Vector3>{}), -1.0f);
+}
