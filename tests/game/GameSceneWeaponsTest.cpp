@@ -93,6 +93,9 @@ TEST_F(GameSceneWeapons, ABoughtShotgunInSlotTwoWinsAndEachShotPaysFiveOnce) {
   // Dogs running into the spread of pellets would take shots meant for the boss (and pay for
   // their kills): this run counts the boss's hits alone.
   manager->Boss->CreatDog = false;
+  // The run fires along a fixed aim: the boss is held in the middle lane so that its sideways
+  // drift (which the run's random numbers decide) cannot carry its body out of the line of fire.
+  manager->Boss->HorSpeed = 0;
   tap(Key::E, 90);
   ASSERT_EQ(inventory->currentSlot, 2);
   ASSERT_EQ(held()->node().name, "Shotgun");
