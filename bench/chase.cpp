@@ -108,7 +108,13 @@ Result run(int pursuers) {
 
   double startFixed = world.time().fixedTime;
   auto t0 = std::chrono::steady_clock::now();
-  while (world.time().time < kGameSeconds) world.frame(kFrame);
+  while (world.time().time < kGameSeconds) {
+    world.frame(kFrame);
+    if (world.time().timeScale == 0.0f) {
+      std::fprintf(stderr, "chase: game time stopped at %.1f s (the level ended?)\n", world.time().time);
+      std::exit(1);
+    }
+  }
   Result r;
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.steps = (world.time().fixedTime - startFixed) / Time::kFixedStep;
