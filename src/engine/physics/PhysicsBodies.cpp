@@ -210,13 +210,18 @@ void Impl::destroyJointConstraint(JointState& j) {
 }
 
 void Impl::updateJoints() {
+  const bool bodiesChanged = jointsDirty;
   jointsDirty = false;
   for (auto& jp : joints) {
     JointState& js = *jp;
     Joint& j = *js.owner;
-    BodyState* a = nullptr;
-    for (auto& c : j.node().components())
-      if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->state_) a = rb->state_;
+    if (bodiesChanged || !js.ownKnown) {
+      js.own = nullptr;
+      for (auto& c : j.node().components())
+        if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->state_) js.own = rb->state_;
+      js.ownKnown = true;
+    }
+    BodyState* a = js.own;
     BodyState* b = j.connectedBody ? j.connectedBody->state_ : nullptr;
     bool ready = a && a->inWorld && (!j.connectedBody || (b && b->inWorld)) && a != b;
     if (!ready) {

@@ -98,6 +98,10 @@ struct JointState {
   BodyState* a = nullptr;
   BodyState* b = nullptr;
   int genA = -1, genB = -1;
+  // The body on the joint's own node, as last looked up: it can only change when bodies come or
+  // go, which marks the joints dirty.
+  BodyState* own = nullptr;
+  bool ownKnown = false;
 };
 
 // Collider pair touching in a step.
