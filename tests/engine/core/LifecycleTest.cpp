@@ -447,7 +447,9 @@ TEST_F(CoreTest, ManyObjectsComingAndGoingKeepTheFrameInCreationOrder) {
       EXPECT_EQ(world.findAny(r->node().name), &r->node());
     }
     for (const Ref<Node>& n : lostOne)
-      if (n) EXPECT_EQ(n->getAll<Recorder>().size(), 1u) << n->name;
+      if (n) {
+        EXPECT_EQ(n->getAll<Recorder>().size(), 1u) << n->name;
+      }
   }
   EXPECT_EQ(world.findAny("N0"), nullptr);
   // First frames come in creation order, whatever the order of waking.

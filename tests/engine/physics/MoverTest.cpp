@@ -184,7 +184,9 @@ TEST_F(MoverTest, ManySmallMovesCoverTheSameGroundAsFewLargeOnes) {
     ground();
     CharacterMover* m = mover();
     const float dt = 1.0f / movesPerSecond;
-    if (movesPerSecond == 2000) ASSERT_LT(1.5f * dt, m->minMoveDistance);
+    if (movesPerSecond == 2000) {
+      ASSERT_LT(1.5f * dt, m->minMoveDistance);
+    }
     steps(1);
     const float z0 = m->transform().position().z;
     for (int i = 0; i < movesPerSecond; ++i) m->Move(Vector3{0, -0.5f, 1.5f} * dt);

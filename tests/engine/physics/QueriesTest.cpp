@@ -370,7 +370,9 @@ TEST_F(PhysicsTest, RaysAndBallSweepsAtSimpleShapesLandWhereTheGeneralCastLands)
       EXPECT_FALSE(physics().raycast(wide, dir, 20.0f)) << i;
       EXPECT_FALSE(physics().sphereCast(wide, radius, dir, ball, 20.0f)) << i;
       RaycastHit out;
-      if (physics().raycast(aim, dir, out, 20.0f)) EXPECT_NE(out.collider, n->get<Collider>()) << i;
+      if (physics().raycast(aim, dir, out, 20.0f)) {
+        EXPECT_NE(out.collider, n->get<Collider>()) << i;
+      }
     }
     world.destroy(n);
     frames(1);
