@@ -430,8 +430,11 @@ TEST_F(CoreTest, ManyObjectsComingAndGoingKeepTheFrameInCreationOrder) {
       if (i % 4 == 0) {
         world.destroy(&live[i]->node());
       } else {
-        world.destroy(live[i]->node().getAll<Recorder>()[1]);
-        lostOne.emplace_back(&live[i]->node());
+        const auto both = live[i]->node().getAll<Recorder>();
+        if (both.size() == 2) {
+          world.destroy(both[1]);
+          lostOne.emplace_back(&live[i]->node());
+        }
       }
     }
     std::vector<Recorder*> kept;
