@@ -203,13 +203,14 @@ void CameraController::SetOffsets(float dt) {
 void CameraController::SetFieldOfView(float dt) {
   Scripts::Controller& c = *Controller;
   const auto& p = c.CameraParameters;
-  // The held weapon's aiming speed sets the pace once weapons exist; bare hands use 10.
-  const float speed = 10;
+  // The held weapon's aiming speed sets the pace; bare hands use 10.
+  const WeaponController* weapon = c.inventoryManager ? c.inventoryManager->WeaponController.get() : nullptr;
+  const float speed = weapon ? weapon->aimingSpeed * 10 : 10;
   enableAimTextureTimeout += dt;
   if (isCameraAimEnabled && c.TypeOfCamera == CameraType::TopDown) return;
   if (isCameraAimEnabled && c.TypeOfCamera == CameraType::FirstPerson) {
     Camera->fieldOfView = lerp(Camera->fieldOfView, p.fpAimDepth, speed * dt);
-    EnableAimTextures(dt);
+    EnableAimTextures(dt, speed);
     return;
   }
   const bool tp = c.TypeOfCamera == CameraType::ThirdPerson;

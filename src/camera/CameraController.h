@@ -148,8 +148,9 @@ class CameraController : public engine::Component {
   // Third person run as a free top-down view.
   bool EmulatingTopDown() const;
   engine::Routine DeepAimDelay();
-  // Brings the aim texture up while aiming in first person.
-  void EnableAimTextures(float dt);
+  // Brings the aim texture up while aiming in first person; the aim camera closes in at the
+  // main camera's pace.
+  void EnableAimTextures(float dt, float speed);
   // Red on an opponent the view rests on, green on a teammate in reach, else white.
   engine::Color TargetColour(const WeaponController& weapon) const;
 
@@ -166,6 +167,9 @@ class CameraController : public engine::Component {
     Life(const Life&) {}
     Life& operator=(const Life&) { return *this; }
   } life_;
+  // Where the third-person camera looked (pitch, yaw) when a deep aim began: the scope comes up
+  // on the same spot, whatever pose the upper body aims with.
+  engine::Vector2 deepAimLook_;
   // This frame's touch-look movement as the touch reader left it: the look steps are scaled
   // from it afresh each frame, so a finger held still never compounds an old step.
   engine::Vector2 touchLook_;

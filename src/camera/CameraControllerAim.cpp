@@ -100,6 +100,8 @@ engine::Routine CameraController::DeepAimDelay() {
   if (entering) {
     if (c.TypeOfCamera != CameraType::ThirdPerson) co_return;
     if (!isCameraAimEnabled) Aim();
+    const Vector3 look = transform().eulerAngles();
+    deepAimLook_ = {look.x, look.y};
     if (!paused) {
       c.changeCameraTypeTimeout = 0;
       CharacterHelper::SwitchCamera(CameraType::ThirdPerson, CameraType::FirstPerson, c);
@@ -134,7 +136,7 @@ void CameraController::ReloadParameters() {
 
 // ---- H: aim textures and scopes ----
 
-void CameraController::EnableAimTextures(float dt) {
+void CameraController::EnableAimTextures(float dt, float speed) {
   if (!Controller) return;
   Scripts::Controller& c = *Controller;
   WeaponController* weapon = heldWeapon(c);
@@ -142,7 +144,7 @@ void CameraController::EnableAimTextures(float dt) {
   if (AimCamera) {
     AimCamera->targetTexture = nullptr;
     if (!AimCamera->node().activeSelf()) AimCamera->node().setActive(true);
-    AimCamera->fieldOfView = engine::mathf::lerp(AimCamera->fieldOfView, weapon->aimTextureDepth, weapon->aimingSpeed * 10 * dt);
+    AimCamera->fieldOfView = engine::mathf::lerp(AimCamera->fieldOfView, weapon->aimTextureDepth, speed * dt);
   }
   Scripts::UIManager* ui = c.UIManager.get();
   if (!ui || !ui->CharacterUI.aimPlaceholder) return;

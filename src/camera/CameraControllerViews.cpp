@@ -363,7 +363,11 @@ void CameraController::FPCameraUpdate(float dt) {
   const Transform& anchor = CameraPosition->transform();
   // 5. Travelling into first person: the camera flies to the anchor.
   if (!setCameraType) {
-    _mouseAbsolute = isDeepAimEnabled ? Vector2{-3.5f, -6} : Vector2::zero();
+    // A deep aim keeps looking where the third-person view did: the look angles make up the
+    // difference from the upper body's own aim.
+    _mouseAbsolute = isDeepAimEnabled ? Vector2{engine::mathf::deltaAngle(targetDirection.y, deepAimLook_.y),
+                                                engine::mathf::deltaAngle(deepAimLook_.x, targetDirection.x)}
+                                      : Vector2::zero();
     if (c.isCrouch) _mouseAbsolute.x = -17;
     if (spine) spine->transform().setRotation(desiredRotation);
     c.TopBodyOffset();

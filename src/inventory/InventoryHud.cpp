@@ -52,6 +52,17 @@ void InventoryManager::KitLooks() {
   Helper::ChangeButtonColor(inv.AmmoButton.get(), inv.normButtonsColors[9], inv.normButtonsSprites[9]);
 }
 
+void InventoryManager::ShowAimTexture(const Scripts::WeaponController& weapon) {
+  UIManager* u = ui();
+  if (!u || !u->CharacterUI.aimPlaceholder) return;
+  engine::Image& placeholder = *u->CharacterUI.aimPlaceholder;
+  // A weapon without a picture of its own keeps the HUD's: a blank square would hide the view.
+  if (auto sprite = spriteOf(weapon.aimCrosshairTexture)) placeholder.sprite = std::move(sprite);
+  // The bars keep the opacity they fade with; only their colour is the weapon's.
+  for (engine::Image* bar : {u->leftFillImageComponent.get(), u->rightFillImageComponent.get()})
+    if (bar) bar->color = engine::Color{weapon.fillColor.r, weapon.fillColor.g, weapon.fillColor.b, bar->color.a};
+}
+
 void InventoryManager::ShowScreen(bool shown) {
   UIManager* u = ui();
   engine::Node* screen = u ? u->CharacterUI.Inventory.MainObject.get() : nullptr;

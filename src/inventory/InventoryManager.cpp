@@ -194,6 +194,7 @@ void InventoryManager::ActivateWeapon(int slotIndex, bool isGrenade, bool) {
       if (!ScopeScreenTexture) ScopeScreenTexture = std::make_shared<engine::RenderTexture>(1024, 1024, 24);
       if (auto* lens = w->ScopeScreen->get<engine::MeshRenderer>()) lens->material().setMainTexture(ScopeScreenTexture);
     }
+    if (w->useAimTexture) ShowAimTexture(*w);
   }
   currentWeapon = object;
   // 4.

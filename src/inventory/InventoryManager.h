@@ -185,6 +185,9 @@ class InventoryManager : public engine::Component {
   void ScreenArrows();
   // The HUD's ammunition line and pictures.
   void UpdateHud();
+  // A weapon that aims through a full-screen picture puts it, and the colour of the bars beside
+  // it, on the HUD's scope.
+  void ShowAimTexture(const Scripts::WeaponController& weapon);
   // Inventory-screen input while the screen is open (computer) or closed.
   void InventoryScreenInput();
   engine::AnimController* anim() const;

@@ -28,6 +28,9 @@ CameraController* buildCameraRig(engine::World& w, Controller& character, const 
   Node* aimNode = w.createNode("AimCamera", cameraNode);
   auto* aim = aimNode->add<engine::Camera>();
   aim->depth = 2;
+  // The same sky behind what it shows as the main camera's.
+  aim->clearFlags = camera->clearFlags;
+  aim->backgroundColor = background;
   aim->fieldOfView = 20;
   aim->nearClipPlane = 0.1f;
 

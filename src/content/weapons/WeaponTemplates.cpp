@@ -6,10 +6,12 @@
 #include "content/actors/WeaponClips.h"
 #include "content/sounds/Sounds.h"
 #include "content/weapons/Effects.h"
+#include "content/weapons/ScopeSight.h"
 #include "content/weapons/WeaponModels.h"
 #include "content/weapons/WeaponPictures.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/Texture.h"
 #include "weapons/Surface.h"
 #include "weapons/WeaponController.h"
 
@@ -167,6 +169,11 @@ Node* buildWeaponTemplate(engine::World& w, std::string_view name, Node* into) {
     wc->useScope = true;
     wc->ScopeScreen = descendant(root, "ScopeScreen");
     wc->scopeDepth = 12;
+    // Aimed, the scope's sight fills the screen (from third person too: aiming goes to the eye).
+    wc->useAimTexture = true;
+    wc->aimCrosshairTexture = sniperScopeSight();
+    wc->aimTextureDepth = 10;
+    wc->fillColor = engine::Color::black();
   }
 
   // Held in the right hand with the grip in the palm: the weapon's place in the hand is the
