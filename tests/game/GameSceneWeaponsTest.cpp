@@ -13,6 +13,7 @@
 #include "game/EnemyPool.h"
 #include "game/FlyEnemy.h"
 #include "inventory/InventoryManager.h"
+#include "ui/UIManager.h"
 #include "weapons/WeaponController.h"
 
 namespace {
@@ -153,5 +154,48 @@ TEST_F(GameSceneWeapons, APursuerShotToDeathPaysItsKillOnce) {
     EXPECT_EQ(coins() - before - 2 * bossHits, c.kill) << (c.type == EnemyType::RunE ? "dog" : "flyer");
   }
 }
+
+// An emptied gun reloads by itself, once, and the HUD shows the empty magazine in red and the
+// new load in white.
+struct AutoReloadCase {
+  const char* weapon;
+  int bought;          // shop number, 0 for the pistol the level hands out
+  float loaded;        // left before the last shot
+  const char* reloaded;
+};
+
+class GameSceneAutoReload : public GameSceneWeapons, public testing::WithParamInterface<AutoReloadCase> {};
+
+TEST_P(GameSceneAutoReload, TheLastRoundFiredTheGunReloadsItselfOnce) {
+  const AutoReloadCase& c = GetParam();
+  if (c.bought) load(0, {c.bought});
+  else load(0);
+  if (c.bought) {
+    inventory->WeaponUp();
+    frames(180);
+  }
+  ASSERT_EQ(held()->node().name, c.weapon);
+  held()->current().curAmmo = c.loaded;
+  const float reserve = held()->current().inventoryAmmo;
+  engine::Text* ammo = inventory->Controller->UIManager->CharacterUI.WeaponAmmo.get();
+  tap(Key::Mouse0, 20);
+  EXPECT_EQ(held()->current().curAmmo, 0);
+  EXPECT_EQ(ammo->text, "0/" + std::to_string(static_cast<int>(reserve)));
+  EXPECT_EQ(ammo->color, engine::Color::red());
+  // The reload clip runs its length once the hands are back.
+  frames(300);
+  EXPECT_FALSE(held()->isReloadEnabled);
+  EXPECT_EQ(ammo->text, c.reloaded);
+  EXPECT_EQ(ammo->color, engine::Color::white());
+  // Only the one reload: nothing more leaves the reserve.
+  frames(300);
+  EXPECT_EQ(ammo->text, c.reloaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Weapons, GameSceneAutoReload,
+                         testing::Values(AutoReloadCase{"RocketLauncher", 5, 1, "1/9"},
+                                         AutoReloadCase{"SniperRifle", 4, 1, "5/35"},
+                                         AutoReloadCase{"Pistol", 0, 1, "12/108"}),
+                         [](const testing::TestParamInfo<AutoReloadCase>& info) { return std::string(info.param.weapon); });
 
 }  // namespace

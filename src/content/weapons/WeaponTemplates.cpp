@@ -159,6 +159,9 @@ Node* buildWeaponTemplate(engine::World& w, std::string_view name, Node* into) {
     a.reloadAnimation = k.reload;
     wc->weaponAnimations = {k.idle, k.take, k.walk, k.run};
   }
+  // An empty gun reloads by itself (R still reloads early): nobody wants to press R after every
+  // rocket.
+  wc->autoReload = !grenade;
   wc->isShotgun = weapon == "Shotgun";
   wc->weaponWeight = s->weight;
   wc->DropWeaponAudio = weaponDropSound();
