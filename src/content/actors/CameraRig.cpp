@@ -50,9 +50,16 @@ CameraController* buildCameraRig(engine::World& w, Controller& character, const 
   o.aimCameraOffsetX = 0.55f;
   o.aimCameraOffsetY = 0.1f;
   o.aimDistance = 2.6f;
-  // Top-down: 2 m in from its pivot; locked, 4 m above the pivot, looking straight down.
-  o.TD_Distance = 2;
-  o.TDLockCameraDistance = 4;
+  // Top-down is high but not overhead, with the character low on the screen: the boss comes up
+  // the road from 20 m ahead and stands several metres tall, so the view must reach that far.
+  // Free: 40 degrees down, 15 m from the character (5 m out from its pivot), lifted 4.5 m in
+  // the view's own up. Locked: 15 m up, 10 m behind, 38 degrees down.
+  o.TopDownAngle = 50;
+  o.TD_Distance = -5;
+  o.tdCameraOffsetY = 4.5f;
+  o.TDLockCameraDistance = 5;
+  o.tdLockCameraOffsetY = -10;
+  o.tdLockCameraAngle = 38;
   o.cameraObjPos = {0, 0.13f, 0.12f};
 
   character.thisCamera = cameraNode;
