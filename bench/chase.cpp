@@ -45,9 +45,12 @@ class ChaseLoad : public Component {
   void onFirstFrame() override {
     for (int i = 0; i < count; ++i) release(i % 2 == 0 ? EnemyType::RunE : EnemyType::FlyE);
   }
-  void onFrame() override {
+  // A flyer that has struck goes back to the pool: out again at the next step.
+  void onFixedStep() override {
     EnemyPool* pool = EnemyPool::Live();
     while (pool && !pool->Flyenemy_pools.empty()) release(EnemyType::FlyE);
+  }
+  void onFrame() override {
     shotClock_ += world().time().frameDelta;
     while (shotClock_ >= kShotEvery) {
       shotClock_ -= kShotEvery;
@@ -95,6 +98,9 @@ Result run(int pursuers) {
   boss->Bosshealth = boss->BossMaxHealth = 1e9f;
   // Exactly N: the boss's own releases stay off.
   boss->CreatDog = boss->CreatFly = false;
+  // The pool takes back every flyer that has struck (the scene's own cap of a few would destroy
+  // those past it when many strike in one frame).
+  if (EnemyPool* pool = EnemyPool::Live()) pool->maxflye = static_cast<float>(pursuers);
   for (Node* t : {boss->DogEnemy.get(), boss->FlyEnemy.get()})
     for (Enemy* e : t->getAll<Enemy>()) e->health = e->Maxhealth = 1e9f;
   // The player outlives the pursuers' strikes: a loss would stop game time and the run with it.
