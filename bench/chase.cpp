@@ -127,7 +127,7 @@ Result run(int pursuers) {
   r.pursuers = pursuers;
   r.shots = load->shots;
   r.hits = load->hits;
-  for (Enemy* e : world.findObjectsOfType<Enemy>()) ++r.active;
+  r.active = static_cast<int>(world.findObjectsOfType<Enemy>().size());
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
@@ -34,6 +35,7 @@ struct ObjectTag {
   bool trigger = false;
   bool dynamic = false;  // a non-kinematic body's compound
   bool moving = false;   // anything but a static collider
+  bool passive = false;  // set by the broadphase: see Broadphase
 };
 
 struct ColliderState {
@@ -124,6 +126,35 @@ struct PairEvent {
   Node* bBody = nullptr;
 };
 
+// Bullet's tree broadphase, with one kind of object kept out of the search for pairs. An object
+// that is neither a dynamic body nor a trigger but moves (a kinematic body, a collider that
+// follows one, the character mover) makes pairs only with dynamic bodies and triggers: the
+// filter turns down everything else. Crowds of such objects (a pack of pursuers) overlap one
+// another, and every time one of them was re-sorted the broadphase visited all the others only
+// for the filter to turn them down. Their leaves stay in Bullet's trees (queries and the others'
+// searches find them as before), but their own searches run over a small second tree that
+// holds only the dynamic bodies and triggers, at the same bounds as in Bullet's trees.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int group, int mask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+ private:
+  // The pairs of a passive object's leaf with every seeker it overlaps.
+  void findSeekers(btDbvtProxy* proxy);
+  // Brings a seeker's leaf in the second tree to its bounds in Bullet's trees.
+  void syncSeeker(size_t index);
+
+  btDbvt seekers_;
+  // Seekers in the order they came (so the second tree is built the same way each run).
+  std::vector<std::pair<btDbvtProxy*, btDbvtNode*>> seekerList_;
+  std::unordered_map<const btBroadphaseProxy*, size_t> seekerIndex_;
+};
+
 class OverlapFilter : public btOverlapFilterCallback {
  public:
   explicit OverlapFilter(Impl& impl) : impl_(impl) {}
@@ -173,7 +204,7 @@ struct Impl {
   World& world;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
+  Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld dyn;
   OverlapFilter filter;

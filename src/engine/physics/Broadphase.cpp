@@ -1,0 +1,100 @@
+// The broadphase: Bullet's trees, with passive objects searching only for dynamic bodies and
+// triggers (see Broadphase in PhysicsInternal.h).
+#include "engine/physics/PhysicsInternal.h"
+
+namespace engine::physics_detail {
+
+namespace {
+ObjectTag* tagOfProxy(const btBroadphaseProxy* p) { return tagOf(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+
+// Dynamic bodies and triggers: everything a passive object can make a pair with. Objects we did
+// not tag are filtered by Bullet's groups, so they count as seekers too.
+bool isSeeker(const ObjectTag* t) { return !t || t->dynamic || t->trigger; }
+bool isPassive(const ObjectTag* t) { return t && !t->dynamic && !t->trigger && t->moving; }
+
+struct SeekerFinder : btDbvt::ICollide {
+  btDbvtBroadphase& bp;
+  btDbvtProxy* proxy;
+  SeekerFinder(btDbvtBroadphase& b, btDbvtProxy* p) : bp(b), proxy(p) {}
+  void Process(const btDbvtNode* n) override {
+    bp.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), proxy);
+    ++bp.m_newpairs;
+  }
+};
+}  // namespace
+
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                           int group, int mask, btDispatcher* dispatcher) {
+  ObjectTag* tag = tagOf(static_cast<const btCollisionObject*>(userPtr));
+  if (isPassive(tag)) {
+    // Bullet places the leaf as always but leaves the search to us.
+    m_deferedcollide = true;
+    auto* p = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+    m_deferedcollide = false;
+    tag->passive = true;
+    findSeekers(p);
+    return p;
+  }
+  if (tag) tag->passive = false;
+  auto* p = static_cast<btDbvtProxy*>(btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher));
+  if (isSeeker(tag)) {
+    seekerIndex_[p] = seekerList_.size();
+    seekerList_.emplace_back(p, seekers_.insert(p->leaf->volume, p));
+  }
+  return p;
+}
+
+void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  if (auto it = seekerIndex_.find(proxy); it != seekerIndex_.end()) {
+    const size_t i = it->second;
+    seekerIndex_.erase(it);
+    seekers_.remove(seekerList_[i].second);
+    if (i + 1 != seekerList_.size()) {
+      seekerList_[i] = seekerList_.back();
+      seekerIndex_[seekerList_[i].first] = i;
+    }
+    seekerList_.pop_back();
+  }
+  btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) {
+  auto* p = static_cast<btDbvtProxy*>(proxy);
+  const ObjectTag* tag = tagOfProxy(p);
+  if (tag && tag->passive) {
+    // Bullet marks a clean-up whenever the leaf was re-sorted, which is when it searches.
+    const bool cleanup = m_needcleanup;
+    m_needcleanup = false;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
+    const bool resorted = m_needcleanup;
+    m_needcleanup = cleanup || resorted;
+    if (resorted) findSeekers(p);
+    return;
+  }
+  btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  if (auto it = seekerIndex_.find(proxy); it != seekerIndex_.end()) syncSeeker(it->second);
+}
+
+void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+  // Leaves that stood still for a while move to Bullet's tree of resting leaves, tightened.
+  for (size_t i = 0; i < seekerList_.size(); ++i) syncSeeker(i);
+  seekers_.optimizeIncremental(1);
+}
+
+void Broadphase::findSeekers(btDbvtProxy* proxy) {
+  if (!seekers_.m_root) return;
+  SeekerFinder finder(*this, proxy);
+  seekers_.collideTV(seekers_.m_root, proxy->leaf->volume, finder);
+}
+
+void Broadphase::syncSeeker(size_t index) {
+  auto& [proxy, leaf] = seekerList_[index];
+  if (!NotEqual(leaf->volume, proxy->leaf->volume)) return;
+  btDbvtVolume v = proxy->leaf->volume;
+  seekers_.update(leaf, v);
+}
+
+}  // namespace engine::physics_detail
