@@ -2,6 +2,7 @@
 // desert, snowfield, volcanic waste, and the scene's own night city that the sixth level keeps),
 // the distant scenery of the first four, and one sky per level.
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -297,16 +298,28 @@ std::shared_ptr<Material> skyMaterial(const Look& l) {
 
 using Builder = void (*)(MeshBatch&, Rng&);
 
+// A look's props come from a fixed seed, so every load of the scene would make the same meshes
+// and materials again (a few milliseconds a load); they are made once a process instead and
+// shared by every load, as nothing changes them once placed (a renderer that wants its own
+// material gets a copy).
+const MeshBatch& batchOf(const std::string& name, Builder build, unsigned seed) {
+  static std::map<std::string, MeshBatch> made;
+  auto [it, fresh] = made.try_emplace(name);
+  if (fresh) {
+    Rng r(seed);
+    build(it->second, r);
+    it->second.finish();
+  }
+  return it->second;
+}
+
 // Three segments of one look, parked out of sight until the track takes them.
 std::vector<Ref<Node>> segmentSet(World& w, Node* road, const char* name, Builder build, unsigned seed, float parkZ) {
   std::vector<Ref<Node>> set;
   for (int i = 1; i <= 3; ++i) {
     Node* seg = w.createNode(std::string(name) + "_0" + std::to_string(i), road);
     seg->transform().setPosition({kParkedX, -1.0f, parkZ + RoadMgr::kSegmentLength * static_cast<float>(i)});
-    MeshBatch batch;
-    Rng r(seed * 31u + static_cast<unsigned>(i));
-    build(batch, r);
-    batch.build(w, seg, seg->name);
+    batchOf(seg->name, build, seed * 31u + static_cast<unsigned>(i)).place(w, seg, seg->name);
     set.push_back(seg);
   }
   return set;
@@ -314,10 +327,7 @@ std::vector<Ref<Node>> segmentSet(World& w, Node* road, const char* name, Builde
 
 Node* scenery(World& w, Node* road, const char* name, Builder build, unsigned seed) {
   Node* n = w.createNode(name, road);
-  MeshBatch batch;
-  Rng r(seed);
-  build(batch, r);
-  batch.build(w, n, name);
+  batchOf(name, build, seed).place(w, n, name);
   n->setActive(false);
   return n;
 }

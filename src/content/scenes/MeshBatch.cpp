@@ -47,11 +47,16 @@ void MeshBatch::post(const Vector3& foot, float height, float diameter, const st
   add(PrimitiveType::Cylinder, foot + Vector3{0, height * 0.5f, 0}, {diameter, height * 0.5f, diameter}, m);
 }
 
-void MeshBatch::build(World& w, Node* parent, const std::string& name) const {
-  int n = 0;
+void MeshBatch::finish() {
   for (const Part& p : parts_) {
     p.mesh->recalculateBounds();
     p.mesh->markChanged();
+  }
+}
+
+void MeshBatch::place(World& w, Node* parent, const std::string& name) const {
+  int n = 0;
+  for (const Part& p : parts_) {
     Node* node = w.createNode(name + " " + std::to_string(++n), parent);
     auto* r = node->add<MeshRenderer>();
     r->mesh = p.mesh;

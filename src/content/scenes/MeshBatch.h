@@ -31,8 +31,12 @@ class MeshBatch {
   // An upright cylinder from its foot, height tall and diameter across.
   void post(const engine::Vector3& foot, float height, float diameter, const std::shared_ptr<engine::Material>& m);
 
-  // One child of parent per material, named "<name> <n>", carrying the merged mesh.
-  void build(engine::World& w, engine::Node* parent, const std::string& name) const;
+  // Closes the batch: the merged meshes get their bounds. Nothing may be added after it.
+  void finish();
+  // One child of parent per material, named "<name> <n>", carrying the merged mesh. A finished
+  // batch can be placed any number of times, in any world: its meshes and materials are shared
+  // by every copy, so nothing may change them afterwards.
+  void place(engine::World& w, engine::Node* parent, const std::string& name) const;
 
  private:
   struct Part {
