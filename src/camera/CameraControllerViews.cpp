@@ -44,7 +44,8 @@ Vector3 hipsOf(const Controller& c) {
 
 // What the sphere at the unobstructed position may touch without pulling the camera in.
 int occlusionMask() {
-  return ~engine::layers::mask({"Grass", "Character", "Enemy", "Head", "Noise Collider", "Smoke"});
+  static const Helper::NamedLayers ignored{"Grass", "Character", "Enemy", "Head", "Noise Collider", "Smoke"};
+  return ~ignored.mask();
 }
 
 }  // namespace

@@ -176,11 +176,29 @@ std::vector<bool> Helper::ButtonsStatus(int size) { return std::vector<bool>(sta
 
 // ---- layers ----
 
-int Helper::LayerMask() { return ~engine::layers::mask({"Character", "Grass", "Head", "Noise Collider", "Smoke"}); }
+int Helper::NamedLayers::mask() const {
+  if (final_) return mask_;
+  int m = 0;
+  bool all = true;
+  for (std::string_view name : names_) {
+    const int layer = engine::layers::nameToLayer(name);
+    if (layer >= 0) m |= 1 << layer;
+    else all = false;
+  }
+  mask_ = m;
+  final_ = all;
+  return m;
+}
+
+int Helper::LayerMask() {
+  static const NamedLayers ignored{"Character", "Grass", "Head", "Noise Collider", "Smoke"};
+  return ~ignored.mask();
+}
 
 int Helper::MultiplayerLayerMask(bool isMultiplayerWeapon) {
   if (!isMultiplayerWeapon) return LayerMask();
-  return ~engine::layers::mask({"Character", "MultiplayerCharacter", "Grass", "Head", "Noise Collider", "Smoke"});
+  static const NamedLayers ignored{"Character", "MultiplayerCharacter", "Grass", "Head", "Noise Collider", "Smoke"};
+  return ~ignored.mask();
 }
 
 bool Helper::HasLayer(int layerMask, int layer) { return Bit(layerMask, layer) == 1; }

@@ -3,6 +3,7 @@
 // ray-cast layer masks, camera near-plane corners and frustum tests, building plain objects,
 // materials, canvases and UI elements, random names and a frame-counting wait.
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -168,6 +169,19 @@ class Helper {
   static bool HasParameter(std::string_view paramName, const engine::AnimController* animator);
 
   // ---- layers ----
+  // The mask of a fixed set of layer names. Layers are named once, at start-up, and never
+  // renamed, so once every name has its layer the mask is kept instead of looked up by name
+  // again (the character, its camera and its weapons ask for theirs many times a frame).
+  class NamedLayers {
+   public:
+    NamedLayers(std::initializer_list<std::string_view> names) : names_(names) {}
+    int mask() const;
+
+   private:
+    std::vector<std::string_view> names_;
+    mutable int mask_ = 0;
+    mutable bool final_ = false;
+  };
   static int LayerMask();
   static int MultiplayerLayerMask(bool isMultiplayerWeapon);
   static bool HasLayer(int layerMask, int layer);

@@ -29,7 +29,10 @@ using engine::Vector3;
 namespace {
 
 // What projectiles see: everything but grass, the noise sphere and smoke.
-int projectileMask() { return ~engine::layers::mask({"Grass", "Noise Collider", "Smoke"}); }
+int projectileMask() {
+  static const Brantwell::QFX::Scripts::Helper::NamedLayers ignored{"Grass", "Noise Collider", "Smoke"};
+  return ~ignored.mask();
+}
 
 Node& rootOf(Node& n) { return n.transform().root()->node(); }
 
