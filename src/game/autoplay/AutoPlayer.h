@@ -10,6 +10,7 @@
 // A world service with no scene object of its own, so a run with the bot and its replay without
 // it build the same scenes. AutoPlayer.cpp holds the service, the menus and the per-level line;
 // AutoPlayerFight.cpp the fighting.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,14 @@ class AutoPlayer : public engine::WorldService {
     float throwSeconds = 0;
     float grenadesBefore = -1;
   } fight_;
+  // What the bot sees of the fight, gathered once a frame (fight) for every decision of that
+  // frame, as none of them changes the game: the weapon of each slot, the one in hand, and the
+  // live pursuers with where a bullet would hit them.
+  struct Sight {
+    std::array<const Brantwell::QFX::Scripts::WeaponController*, 8> slots{};
+    Brantwell::QFX::Scripts::WeaponController* held = nullptr;
+    std::vector<Target> pursuers;
+  } sight_;
   // Slots whose weapon did nothing (no coin for a hit, no grenade leaving the hand),
   // remembered for the rest of the run, as a player would.
   unsigned uselessSlots_ = 0;

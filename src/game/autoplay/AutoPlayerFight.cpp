@@ -140,17 +140,14 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
   const Vector3 me = c.transform().position();
   float bestDistance = kCloseRange;
   bool found = false;
-  eachPursuer([&](Node& n) {
-    Target t;
-    centreOf(n, t.point, t.radius);
+  for (const Target& t : sight_.pursuers) {
     const float d = (t.point - me).magnitude();
     if (d < bestDistance) {
       bestDistance = d;
-      t.pursuer = true;
       out = t;
       found = true;
     }
-  });
+  }
   if (found) return true;
   const BossMgr* boss = manager_ ? manager_->Boss.get() : nullptr;
   if (!body_) body_ = world_.find("TrainBody");
@@ -164,13 +161,10 @@ bool AutoPlayer::chooseTarget(const Controller& c, Target& out) const {
 bool AutoPlayer::findGroup(const Controller& c, Target& out) const {
   const Vector3 me = c.transform().position();
   std::vector<Vector3> at;
-  eachPursuer([&](Node& n) {
-    Vector3 p;
-    float r;
-    centreOf(n, p, r);
-    const float d = (p - me).magnitude();
-    if (d >= kThrowMin && d <= kThrowMax) at.push_back(p);
-  });
+  for (const Target& t : sight_.pursuers) {
+    const float d = (t.point - me).magnitude();
+    if (d >= kThrowMin && d <= kThrowMax) at.push_back(t.point);
+  }
   int bestCount = 0;
   Vector3 bestMiddle;
   for (const Vector3& p : at) {
@@ -202,12 +196,12 @@ int AutoPlayer::bestSlot(const Controller& c, bool blastAllowed) const {
   auto allowed = [&](int slot, const WeaponController* wc) {
     return roundsLeft(wc) > 0 && !(uselessSlots_ & (1u << slot)) && (blastAllowed || !explosive(wc));
   };
-  if (preferredSlot >= 0 && preferredSlot < kGrenadeSlot && allowed(preferredSlot, weaponIn(*inv, preferredSlot)))
+  if (preferredSlot >= 0 && preferredSlot < kGrenadeSlot && allowed(preferredSlot, sight_.slots[static_cast<size_t>(preferredSlot)]))
     return preferredSlot;
   int best = 0;
   float bestRate = -1;
   for (int slot = 0; slot < kGrenadeSlot; ++slot) {
-    const WeaponController* wc = weaponIn(*inv, slot);
+    const WeaponController* wc = sight_.slots[static_cast<size_t>(slot)];
     if (!allowed(slot, wc)) continue;
     const float rate = sustainedDamage(*wc);
     if (rate > bestRate) {
@@ -237,7 +231,7 @@ bool AutoPlayer::handleWeapons(Controller& c, bool engaged, int wanted, BotInten
     }
     return false;
   }
-  WeaponController* wc = held(inv);
+  WeaponController* wc = sight_.held;
   if (!wc || !wc->hasAttack()) return false;
   const auto& a = wc->current();
   const bool reloading = wc->isReloadEnabled || wc->reloadProcessHasBeenStarted;
@@ -262,7 +256,7 @@ void AutoPlayer::judgeWeapon(const Controller& c, bool firing, bool throwing) {
   const float dt = world_.time().frameDelta;
   if (throwing) {
     // A grenade that never leaves the hand: the throw does nothing in this game as it stands.
-    const float grenades = roundsLeft(weaponIn(*inv, kGrenadeSlot));
+    const float grenades = roundsLeft(sight_.slots[kGrenadeSlot]);
     if (fight_.grenadesBefore < 0) fight_.grenadesBefore = grenades;
     fight_.throwSeconds += dt;
     if (grenades < fight_.grenadesBefore) {
@@ -284,7 +278,7 @@ void AutoPlayer::judgeWeapon(const Controller& c, bool firing, bool throwing) {
   fight_.coinsSeen = coins;
   fight_.dryFiringSlot = slot;
   // Time on the trigger counts (a slow weapon is not at fault between its shots).
-  if (firing && held(inv)) fight_.dryFiring += dt;
+  if (firing && sight_.held) fight_.dryFiring += dt;
   if (fight_.dryFiring > kDryFireLimit && slot > 0 && slot < kGrenadeSlot) {
     uselessSlots_ |= 1u << slot;
     fight_.dryFiring = 0;
@@ -303,7 +297,18 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
     view.invertX = settings->invertAxes[2];
     view.invertY = settings->invertAxes[3];
   }
-  if (const WeaponController* wc = held(c.inventoryManager.get())) view.aimed = wc->isAimEnabled;
+  const InventoryManager* inv = c.inventoryManager.get();
+  sight_.held = held(inv);
+  for (int slot = 0; slot < static_cast<int>(sight_.slots.size()); ++slot)
+    sight_.slots[static_cast<size_t>(slot)] = inv ? weaponIn(*inv, slot) : nullptr;
+  sight_.pursuers.clear();
+  eachPursuer([&](Node& n) {
+    Target t;
+    centreOf(n, t.point, t.radius);
+    t.pursuer = true;
+    sight_.pursuers.push_back(t);
+  });
+  if (const WeaponController* wc = sight_.held) view.aimed = wc->isAimEnabled;
   const engine::Transform& cam = c.thisCamera->transform();
   const Vector3 me = c.transform().position();
   if (!fight_.homeSet) {
@@ -326,8 +331,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
 
   // A group in range and a grenade to throw comes first; else the nearest pursuer, else the boss.
   Target t;
-  const InventoryManager* inv = c.inventoryManager.get();
-  const bool haveGrenade = inv && roundsLeft(weaponIn(*inv, kGrenadeSlot)) > 0 && !(uselessSlots_ & (1u << kGrenadeSlot));
+  const bool haveGrenade = inv && roundsLeft(sight_.slots[kGrenadeSlot]) > 0 && !(uselessSlots_ & (1u << kGrenadeSlot));
   const bool throwing = haveGrenade && fight_.grenadeCooldown <= 0 && findGroup(c, t);
   const bool engaged = throwing || chooseTarget(c, t);
   const bool closeCall = engaged && t.pursuer && (t.point - me).magnitude() < kSafeBlast;
@@ -349,7 +353,7 @@ void AutoPlayer::fight(Controller& c, BotIntent& intent, BotView& view) {
 
   const float tolerance = std::max(0.6f, degrees(std::atan2(t.radius * 0.7f, std::max(distance, 0.1f))));
   const bool onTarget = std::fabs(errYaw) < tolerance && std::fabs(errPitch) < tolerance;
-  WeaponController* wc = held(c.inventoryManager.get());
+  WeaponController* wc = sight_.held;
   bool fire = armed && onTarget && wc && wc->hasAttack() && wc->current().curAmmo > 0 &&
               distance < wc->current().attackDistance * 4;
   const bool trying = fire;
