@@ -13,6 +13,7 @@
 #include "engine/ui/Slider.h"
 #include "game/BossMgr.h"
 #include "game/NewGameManager.h"
+#include "game/PanelPad.h"
 #include "game/SavaDataMgr.h"
 
 namespace content {
@@ -171,6 +172,8 @@ void buildGame(World& w) {
   ui::button(w, startCard, "StartButton", "开始", colors::confirm, ui::at(0.5f, 0.0f, 0, 64, 300, 72), managerObject,
              "NewGameManager", "CloseStart");
   manager->StartGame = start;
+  // The panels' buttons from a gamepad.
+  managerObject->add<PanelPad>()->manager = manager;
 }
 
 [[maybe_unused]] const bool registered = [] {

@@ -145,6 +145,20 @@ void Input::Button::publish() {
   down = nextDown;
   up = nextUp;
   nextDown = nextUp = false;
+  if (!taken) return;
+  // A fresh press is nobody's yet; the taken one stays hidden, its release too.
+  if (down) {
+    taken = false;
+    return;
+  }
+  taken = held;
+  held = up = false;
+}
+
+void Input::Button::take() {
+  if (!held && !down && !up) return;
+  taken = held;
+  held = down = up = false;
 }
 
 // ---- Input ----
@@ -219,6 +233,14 @@ void Input::feedPadDisconnected() {
     for (auto& b : pad_) b.feed(false);
     nextAxes_.fill(0.0f);
   }
+}
+
+void Input::takeKey(Key k) {
+  if (valid(k)) keys_[idx(k)].take();
+}
+
+void Input::takePadButton(PadButton b) {
+  if (valid(b)) pad_[idx(b)].take();
 }
 
 void Input::feedPadButton(PadButton b, bool down) {

@@ -159,6 +159,12 @@ class Input : public WorldService {
   float padAxis(PadAxis a) const { return valid(a) ? axes_[idx(a)] : 0.0f; }
   Vector2 padStick(PadStick s) const;
 
+  // A press answered by an overlay or a panel: the control reads as up for every reader after
+  // this call, this frame and on until it is let go, so the same press is never also the game's.
+  // A control that is not down is left alone.
+  void takeKey(Key k);
+  void takePadButton(PadButton b);
+
   // Text typed this frame, UTF-8.
   const std::string& text() const { return text_; }
 
@@ -178,8 +184,10 @@ class Input : public WorldService {
   struct Button {
     bool held = false, down = false, up = false;
     bool nextHeld = false, nextDown = false, nextUp = false;
+    bool taken = false;  // this press was answered elsewhere (take)
     void feed(bool d);
     void publish();
+    void take();
     void clear() { *this = Button{}; }
   };
   // Per-touch bookkeeping next to the published Touch at the same index.

@@ -96,6 +96,71 @@ TEST_P(KeyFramesTest, PadButton) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeyFramesTest, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a press taken by an overlay: hidden from later readers until it is let go ----
+
+struct TakeFrame {
+  std::vector<bool> feeds;
+  bool take;              // taken after the frame begins
+  bool held, down, up;    // as read after that
+};
+struct TakeCase {
+  const char* name;
+  std::vector<TakeFrame> frames;
+};
+
+const TakeCase kTakeCases[] = {
+    {"TakenAsItGoesDownHidesTheHoldAndTheRelease",
+     {{{true}, true, 0, 0, 0}, {{}, false, 0, 0, 0}, {{false}, false, 0, 0, 0}, {{true}, false, 1, 1, 0}}},
+    {"TakenWhileHeldHidesTheRestOfThePress", {{{true}, false, 1, 1, 0}, {{}, true, 0, 0, 0}, {{false}, false, 0, 0, 0}}},
+    {"TakenAsItGoesUp", {{{true}, false, 1, 1, 0}, {{false}, true, 0, 0, 0}, {{true}, false, 1, 1, 0}}},
+    {"ATapInOneFrame", {{{true, false}, true, 0, 0, 0}, {{true}, false, 1, 1, 0}}},
+    {"ReleasedAndPressedAgainInOneFrameIsAFreshPress",
+     {{{true}, true, 0, 0, 0}, {{false, true}, false, 1, 1, 1}, {{}, false, 1, 0, 0}}},
+    {"AControlThatIsUpIsLeftAlone", {{{}, true, 0, 0, 0}, {{true}, false, 1, 1, 0}}},
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os) { *os << c.name; }
+
+class TakeFramesTest : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(TakeFramesTest, KeyAndPadButton) {
+  Input in;
+  in.feedPadConnected("Pad");
+  int n = 0;
+  for (const auto& f : GetParam().frames) {
+    for (bool d : f.feeds) {
+      in.feedKey(Key::Escape, d);
+      in.feedPadButton(PadButton::SouthButton, d);
+    }
+    in.beginFrame();
+    if (f.take) {
+      in.takeKey(Key::Escape);
+      in.takePadButton(PadButton::SouthButton);
+    }
+    SCOPED_TRACE("frame " + std::to_string(++n));
+    EXPECT_EQ(in.key(Key::Escape), f.held);
+    EXPECT_EQ(in.keyDown(Key::Escape), f.down);
+    EXPECT_EQ(in.keyUp(Key::Escape), f.up);
+    EXPECT_EQ(in.padButton(PadButton::SouthButton), f.held);
+    EXPECT_EQ(in.padButtonDown(PadButton::SouthButton), f.down);
+    EXPECT_EQ(in.padButtonUp(PadButton::SouthButton), f.up);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TakeFramesTest, ::testing::ValuesIn(kTakeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Input, TakingOneControlLeavesTheOthers) {
+  Input in;
+  in.feedKey(Key::Escape, true);
+  in.feedKey(Key::W, true);
+  in.beginFrame();
+  in.takeKey(Key::Escape);
+  EXPECT_FALSE(in.keyDown(Key::Escape));
+  EXPECT_TRUE(in.keyDown(Key::W));
+  EXPECT_TRUE(in.key(Key::W));
+}
+
 TEST(Input, FedStateWaitsForTheNextFrame) {
   Input in;
   in.feedKey(Key::Space, true);
