@@ -95,6 +95,18 @@ void printPasses(const engine::World& world, const engine::Desktop* desktop, lon
   for (size_t i = 0; i < passes.size(); ++i)
     std::printf("%s %s %.2f", i ? "," : "", passes[i].second.c_str(), passes[i].first / static_cast<double>(std::max(frames, 1LL)));
   std::printf("\n");
+  if (desktop) {
+    const auto& t = desktop->drawTimes();
+    double n = static_cast<double>(std::max(frames, 1LL));
+    std::printf("bench: the scene a frame: %.0f draw calls, %.0f instances, %.0f triangles, %.0f particles, %.0f program and "
+                "%.0f texture changes\n",
+                t.drawCalls / n, t.instances / n, t.triangles / n, t.particles / n, t.programChanges / n, t.textureChanges / n);
+    std::printf("bench: pixels a frame:");
+    for (int i = 0; i < engine::RenderStats::kPassCount; ++i)
+      std::printf("%s %s %.0f", i ? "," : "", engine::RenderStats::passName(static_cast<engine::RenderStats::Pass>(i)),
+                  t.pixels[i] / n);
+    std::printf("\n");
+  }
   std::fflush(stdout);
 }
 

@@ -202,11 +202,21 @@ void Desktop::render() {
   const auto t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   // Straight into the window: one scene per frame keeps a software rasteriser's threads busy
   // instead of waiting at every change of target.
+  renderer_->setCountPixels(timed);
   renderer_->render(world_, 0, w, h);
   if (timed) {
     // The scene's drawing is done once the GPU (or the software rasteriser) has it all.
     gl::Finish();
     drawTimes_.scene += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    renderer_->readPixelCounts();
+    const RenderStats& st = renderer_->stats();
+    for (int i = 0; i < RenderStats::kPassCount; ++i) drawTimes_.pixels[i] += static_cast<double>(st.pixels[i]);
+    drawTimes_.drawCalls += st.drawCalls;
+    drawTimes_.instances += st.instances;
+    drawTimes_.triangles += static_cast<double>(st.triangles);
+    drawTimes_.particles += st.particles;
+    drawTimes_.programChanges += st.programChanges;
+    drawTimes_.textureChanges += st.textureChanges;
   }
   const auto t1 = timed ? std::chrono::steady_clock::now() : t0;
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);

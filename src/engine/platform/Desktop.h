@@ -8,6 +8,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/World.h"
+#include "engine/platform/RenderStats.h"
 
 namespace engine {
 
@@ -19,7 +20,6 @@ class GuiLayer;
 class ConsoleOverlay;
 class FrameTarget;
 class SceneRenderer;
-struct RenderStats;
 class UiPainter;
 
 struct DesktopOptions {
@@ -76,6 +76,9 @@ class Desktop {
   // events, the scene's drawing, and the UI with the swap.
   struct DrawTimes {
     double events = 0, scene = 0, uiAndSwap = 0;
+    // The scene renderer's counters summed over the timed frames.
+    double drawCalls = 0, instances = 0, triangles = 0, particles = 0, programChanges = 0, textureChanges = 0;
+    double pixels[RenderStats::kPassCount] = {};
   };
   const DrawTimes& drawTimes() const { return drawTimes_; }
 

@@ -94,7 +94,12 @@ namespace engine::gl {
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)               \
   X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                 \
   X(PFNGLTEXPARAMETERFPROC, TexParameterf)                                     \
-  X(PFNGLLINEWIDTHPROC, LineWidth)
+  X(PFNGLLINEWIDTHPROC, LineWidth)                                             \
+  X(PFNGLGENQUERIESPROC, GenQueries)                                           \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                     \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                                           \
+  X(PFNGLENDQUERYPROC, EndQuery)                                               \
+  X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v)
 
 #define BR_GL_DECLARE(type, name) extern type name;
 BR_GL_FUNCTIONS(BR_GL_DECLARE)

@@ -97,7 +97,43 @@ GLuint makeTexture(int w, int h, const std::vector<std::uint32_t>& px) {
   return t;
 }
 
+const char* RenderStats::passName(Pass p) {
+  switch (p) {
+    case kOpaque: return "opaque";
+    case kSky: return "sky";
+    case kDecals: return "decals";
+    case kBlended: return "blended";
+    case kScreenEffects: return "screen effects";
+    default: return "?";
+  }
+}
+
 SceneRenderer::SceneRenderer() : p_(std::make_unique<Programs>()) {}
+
+void SceneRenderer::beginCount(RenderStats::Pass pass) {
+  if (!countPixels_) return;
+  if (pendingCounts_.size() == queries_.size()) {
+    GLuint q = 0;
+    gl::GenQueries(1, &q);
+    queries_.push_back(q);
+  }
+  GLuint q = queries_[pendingCounts_.size()];
+  pendingCounts_.push_back({q, pass});
+  gl::BeginQuery(GL_SAMPLES_PASSED, q);
+}
+
+void SceneRenderer::endCount() {
+  if (countPixels_) gl::EndQuery(GL_SAMPLES_PASSED);
+}
+
+void SceneRenderer::readPixelCounts() {
+  for (const PendingCount& c : pendingCounts_) {
+    GLuint64 n = 0;
+    gl::GetQueryObjectui64v(c.query, GL_QUERY_RESULT, &n);
+    stats_.pixels[c.pass] += static_cast<long long>(n);
+  }
+  pendingCounts_.clear();
+}
 
 SceneRenderer::~SceneRenderer() {
   if (!gl::loaded()) return;
@@ -114,6 +150,7 @@ SceneRenderer::~SceneRenderer() {
   GLuint textures[] = {whiteTex_, particleTex_, depthTex_};
   gl::DeleteTextures(3, textures);
   if (depthFbo_) gl::DeleteFramebuffers(1, &depthFbo_);
+  if (!queries_.empty()) gl::DeleteQueries(static_cast<GLsizei>(queries_.size()), queries_.data());
 }
 
 bool SceneRenderer::init(std::string& error) {
@@ -164,6 +201,7 @@ bool SceneRenderer::init(std::string& error) {
 void SceneRenderer::bindTexture(GLuint t) {
   if (t == texture_) return;
   gl::BindTexture(GL_TEXTURE_2D, t);
+  ++stats_.textureChanges;
   texture_ = t;
 }
 
@@ -186,6 +224,7 @@ void SceneRenderer::setBlend(int src, int dst, bool zWrite) {
 
 void SceneRenderer::render(World& world, GLuint framebuffer, int width, int height) {
   stats_ = {};
+  pendingCounts_.clear();
   // Nothing is known about what others left bound (the UI pass, a previous frame).
   program_ = texture_ = 0;
   blendSrc_ = blendDst_ = zWrite_ = cull_ = -1;
@@ -265,15 +304,31 @@ void SceneRenderer::drawCamera(World& world, RenderService& rs, Camera& cam, con
   collect(rs, cam, eye, static_cast<float>(vh));
   uploadInstances();
   setLights(rs, eye, viewProj);
+  beginCount(RenderStats::kOpaque);
   drawOpaque(rs, viewProj, eye);
-  if (skyMaterial) drawSky(rs, viewProj.inverse());
+  endCount();
+  if (skyMaterial) {
+    beginCount(RenderStats::kSky);
+    drawSky(rs, viewProj.inverse());
+    endCount();
+  }
   // Hands the opaque part to the driver now: a software rasteriser shades it on its threads
   // while this thread goes on with the blended part and the UI.
   gl::Flush();
-  if (!rs.decals().empty()) drawDecals(rs, target, {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)}, viewProj);
+  if (!rs.decals().empty()) {
+    beginCount(RenderStats::kDecals);
+    drawDecals(rs, target, {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)}, viewProj);
+    endCount();
+  }
+  beginCount(RenderStats::kBlended);
   drawBlended(rs, cam, viewProj, eye);
   if (debug_ && !cam.targetTexture) drawDebugShapes(*debug_);
-  if (!rs.volumes().empty()) drawScreenEffects(rs, eye);
+  endCount();
+  if (!rs.volumes().empty()) {
+    beginCount(RenderStats::kScreenEffects);
+    drawScreenEffects(rs, eye);
+    endCount();
+  }
   gl::Disable(GL_SCISSOR_TEST);
 }
 
@@ -455,6 +510,7 @@ void SceneRenderer::bindSurface(SurfaceProgram& s) {
   if (program_ != s.id) {
     gl::UseProgram(s.id);
     program_ = s.id;
+    ++stats_.programChanges;
   }
   if (s.cameraGeneration == cam_.generation) return;
   s.cameraGeneration = cam_.generation;
@@ -479,6 +535,7 @@ void SceneRenderer::bindEffect(EffectProgram& e) {
   if (program_ != e.id) {
     gl::UseProgram(e.id);
     program_ = e.id;
+    ++stats_.programChanges;
   }
   if (e.cameraGeneration == cam_.generation) return;
   e.cameraGeneration = cam_.generation;

@@ -13,18 +13,11 @@
 
 #include "engine/math/Math.h"
 #include "engine/platform/Gl.h"
+#include "engine/platform/RenderStats.h"
 
 namespace engine {
 
 struct TypeInfo;
-
-// Counters of the last render, for the benchmark and the tests.
-struct RenderStats {
-  int cameras = 0;
-  int drawCalls = 0;
-  int instances = 0;
-  int particles = 0;
-};
 
 class Camera;
 class DebugDraw;
@@ -50,6 +43,10 @@ class SceneRenderer {
 
   using Stats = RenderStats;
   const Stats& stats() const { return stats_; }
+  // Counting pixels per pass costs a query around each; readPixelCounts then waits for the
+  // last render's counts and adds them to the stats.
+  void setCountPixels(bool on) { countPixels_ = on; }
+  void readPixelCounts();
 
  private:
   struct Item;
@@ -109,6 +106,15 @@ class SceneRenderer {
     int pointCount = 0, fogMode = 0;
     float pointPos[16] = {}, pointColor[12] = {};
   } cam_;
+  void beginCount(RenderStats::Pass pass);
+  void endCount();
+  bool countPixels_ = false;
+  std::vector<GLuint> queries_;  // made on first use, kept
+  struct PendingCount {
+    GLuint query;
+    RenderStats::Pass pass;
+  };
+  std::vector<PendingCount> pendingCounts_;
   bool surfaceFailed_ = false;
   bool decalsFailed_ = false;
   Stats stats_;

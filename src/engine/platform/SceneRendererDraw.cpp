@@ -95,6 +95,7 @@ void SceneRenderer::drawMeshes(const Item* items, size_t count) {
       gl::DrawElementsInstanced(GL_TRIANGLES, mb->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
       ++stats_.drawCalls;
       stats_.instances += static_cast<int>(j - i);
+      stats_.triangles += static_cast<long long>(mb->indexCount / 3) * static_cast<long long>(j - i);
     }
     i = j;
   }
@@ -133,6 +134,7 @@ void SceneRenderer::flushEffects(const Material* m, const Matrix4x4& viewProj) {
                  GL_STREAM_DRAW);
   gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(effectVerts_.size()));
   ++stats_.drawCalls;
+  stats_.triangles += static_cast<long long>(effectVerts_.size() / 3);
   effectVerts_.clear();
 }
 

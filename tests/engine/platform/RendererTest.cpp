@@ -186,6 +186,31 @@ TEST_F(RendererTest, KnownColoursOfMeshesCamerasAndBlending) {
   EXPECT_TRUE(near(s.at(kW / 2 - 110, kH / 2), 26, 51, 77)) << "the culled layer";
 }
 
+TEST_F(RendererTest, TimedFramesCountTheSceneWork) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {1, 0, 0, 1}, {0, 0, 0});
+  primitive(engine::PrimitiveType::Quad, engine::shaders::kTransparent, {0, 0, 1, 0.5f}, {0.5f, 0, -1}, {1, 2, 1});
+  // Behind the camera: culled, so neither drawn nor counted.
+  primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {0, 1, 0, 1}, {0, 0, -10});
+  desktop->frame();
+  EXPECT_EQ(desktop->drawTimes().drawCalls, 0) << "untimed frames count nothing";
+  world.setPassTiming(true);
+  desktop->frame();
+  desktop->frame();
+  world.setPassTiming(false);
+  const auto& t = desktop->drawTimes();
+  EXPECT_EQ(t.drawCalls, 4);
+  EXPECT_EQ(t.instances, 4);
+  EXPECT_EQ(t.triangles, 2 * (12 + 2));
+  // The cube's front face, some 65 pixels square at this distance, and the quad beside it.
+  double opaque = t.pixels[engine::RenderStats::kOpaque] / 2, blended = t.pixels[engine::RenderStats::kBlended] / 2;
+  EXPECT_GT(opaque, 2000);
+  EXPECT_LT(opaque, 20000);
+  EXPECT_GT(blended, 1000);
+  EXPECT_LT(blended, 20000);
+  EXPECT_EQ(t.pixels[engine::RenderStats::kSky], 0);
+}
+
 TEST_F(RendererTest, SunLightsTheFacingSide) {
   camera({0, 0, -4}, {0, 0, 0, 1});
   engine::Node* sun = world.createNode("Sun");
