@@ -187,14 +187,22 @@ Vector3 GetRandomPointInRectangleZone(const engine::Node& spawnZone) {
 
 namespace Brantwell::QFX::Scripts::CharacterHelper {
 
-bool CrouchMovement(const engine::AnimController& anim) {
-  static constexpr const char* kCrouchMoves[] = {"Crouch_Walk_Forward", "Crouch_Start_180_L", "Crouch_Start_90_L",
-                                                 "Crouch_Start_90_R",   "Crouch_Start_180_R", "Crouch_Start_Forward",
-                                                 "Crouch_Stop_L",       "Crouch_Stop_R"};
-  const engine::StateInfo s = anim.currentState(0);
-  for (const char* name : kCrouchMoves)
-    if (s.isName(name)) return true;
+StateNames::StateNames(std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names) hashes_.push_back(engine::AnimGraph::hash(n));
+}
+
+bool StateNames::has(const engine::StateInfo& state) const {
+  if (!state.valid) return false;
+  for (std::uint32_t h : hashes_)
+    if (h == state.nameHash || h == state.fullPathHash) return true;
   return false;
+}
+
+bool CrouchMovement(const engine::AnimController& anim) {
+  static const StateNames kCrouchMoves{"Crouch_Walk_Forward", "Crouch_Start_180_L", "Crouch_Start_90_L",
+                                       "Crouch_Start_90_R",   "Crouch_Start_180_R", "Crouch_Start_Forward",
+                                       "Crouch_Stop_L",       "Crouch_Stop_R"};
+  return kCrouchMoves.has(anim.currentState(0));
 }
 
 namespace {

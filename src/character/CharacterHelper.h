@@ -2,8 +2,11 @@
 // The character's editable settings and inventory records, and the static operations of the
 // character that other parts of the framework share. Defaults are those a new character gets;
 // a placed character takes the scene's values.
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Helper.h"
@@ -21,6 +24,7 @@ class CharacterMover;
 class AnimController;
 class AudioSource;
 struct RaycastHit;
+struct StateInfo;
 }  // namespace engine
 
 namespace Brantwell::QFX::Scripts {
@@ -174,6 +178,17 @@ void SetInventoryUI(Controller& controller, InventoryManager& inventoryManager);
 void SetMeleeCollider(engine::Collider* collider, Controller* controller, float damage, const std::string& type);
 // A point drawn evenly inside the zone's footprint, dropped onto the ground beneath it.
 engine::Vector3 GetRandomPointInRectangleZone(const engine::Node& spawnZone);
+
+// A fixed set of state names, hashed once: the character asks after several of them every frame.
+class StateNames {
+ public:
+  StateNames(std::initializer_list<std::string_view> names);
+  // The state is one of them, by its own name or its "Layer.State" path (as StateInfo::isName).
+  bool has(const engine::StateInfo& state) const;
+
+ private:
+  std::vector<std::uint32_t> hashes_;
+};
 
 // Layer 0 plays one of the crouched movements.
 bool CrouchMovement(const engine::AnimController& anim);

@@ -258,12 +258,10 @@ void Controller::CurrentMoveDirection() {
 // ---- E1: turning ----
 
 bool Controller::IsStartState() const {
-  static constexpr const char* kStarts[] = {"Walk_Forward",  "Walk_Forward_Start", "Walk_Start_90_L", "Walk_Start_90_R",
-                                            "Run_Forward",   "Run_Start",          "Run_Start_90_L",  "Run_Start_90_R"};
-  const engine::StateInfo s = anim->currentState(0);
-  for (const char* name : kStarts)
-    if (s.isName(name)) return true;
-  return false;
+  static const CharacterHelper::StateNames kStarts{"Walk_Forward", "Walk_Forward_Start", "Walk_Start_90_L",
+                                                   "Walk_Start_90_R", "Run_Forward",        "Run_Start",
+                                                   "Run_Start_90_L",  "Run_Start_90_R"};
+  return kStarts.has(anim->currentState(0));
 }
 
 void Controller::SnapAlignCharacterWithCamera(float dt) {
