@@ -41,11 +41,9 @@ float AudioService::attenuation(float distance, float minDistance, float maxDist
 }
 
 void AudioService::advance(float dt) {
-  if (!paused) {
-    stepList_ = sources_;
-    for (AudioSource* s : stepList_)
-      if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->advance(dt);
-  }
+  // A source's step only moves its own play heads: no source comes or goes meanwhile.
+  if (!paused)
+    for (AudioSource* s : sources_) s->advance(dt);
   publish();
 }
 

@@ -66,7 +66,6 @@ class AudioService : public WorldService {
   int hook_ = 0;
   std::vector<AudioSource*> sources_;
   std::vector<AudioListener*> listeners_;
-  std::vector<AudioSource*> stepList_;
   std::mutex mixMutex_;
   std::vector<Voice> voices_;      // guarded by mixMutex_
   std::vector<Voice> nextVoices_;  // built on the main thread, swapped in
