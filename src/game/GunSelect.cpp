@@ -1,6 +1,7 @@
 #include "game/GunSelect.h"
 
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "game/ADController.h"
 #include "game/SavaDataMgr.h"
 
@@ -28,6 +29,9 @@ void GunSelect::onFirstFrame() {
 
 void GunSelect::onFrame() {
   if (HaveCoin_text) HaveCoin_text->text = std::to_string(static_cast<int>(SavaDataMgr::Instance().Coin));
+  // Escape closes the short-purse card as its close button does (a host card over it takes the
+  // press first).
+  if (Tips && Tips->activeInHierarchy() && world().input().keyDown(engine::Key::Escape)) NoAdd();
 }
 
 void GunSelect::InitBtns() {

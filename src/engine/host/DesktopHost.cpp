@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -48,6 +49,14 @@ void DesktopHost::closeCard() {
 
 void DesktopHost::frame(float unscaledDt) {
   if (cards_.empty()) return;
+  // Escape is the card's while one is up: it backs out of it, and the game beneath never sees
+  // that press (the level's pause key would otherwise act under the card).
+  Input& in = world_.input();
+  if (in.keyDown(Key::Escape)) {
+    in.takeKey(Key::Escape);
+    back();
+    return;
+  }
   Card& c = cards_.front();
   if (c.remaining < 0.0f) return;
   int shownBefore = countdownSeconds(c.remaining);
@@ -78,6 +87,19 @@ void DesktopHost::confirm() {
   auto action = std::move(c.onConfirm);
   closeCard();
   if (action) action();
+}
+
+void DesktopHost::back() {
+  if (cards_.empty()) return;
+  switch (cards_.front().kind) {
+    case CardKind::Tip:
+    case CardKind::Page: closeCard(); break;
+    case CardKind::Confirm: cancel(); break;
+    case CardKind::Video:
+      Log::info("host: " + cards_.front().method + " closed before its end: no reward");
+      closeCard();
+      break;
+  }
 }
 
 void DesktopHost::cancel() {

@@ -56,6 +56,9 @@ class DesktopHost : public HostActivity {
   void dismiss();
   void confirm();
   void cancel();
+  // The player backs out of the card on screen (Escape): a tip or a page closes, a dialog is
+  // cancelled, and a video closes before its end without running its finish (no reward).
+  void back();
 
   // The seconds shown on the video card.
   static int countdownSeconds(float remaining);

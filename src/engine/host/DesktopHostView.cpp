@@ -125,8 +125,11 @@ void DesktopHost::showView() {
   };
   std::string body = c->body;
   if (c->kind == CardKind::Tip) body += "\n\n（点击任意处继续）";
-  if (c->kind == CardKind::Video)
-    body = "广告播放中……\n\n" + std::to_string(countdownSeconds(c->remaining)) + " 秒后获得奖励";
+  if (c->kind == CardKind::Video) {
+    // Escape closes it early (DesktopHost::back), which a phone has no key for.
+    body = "广告播放中……\n\n" + std::to_string(countdownSeconds(c->remaining)) + " 秒后获得奖励" +
+           (world_.platform() == Platform::Phone ? "" : "\n（Esc 关闭，不得奖励）");
+  }
   if (Text* t = text("Title")) t->text = c->title;
   if (Text* t = text("Body")) t->text = body;
 

@@ -7,6 +7,7 @@
 #include "engine/host/DesktopHost.h"
 #include "engine/host/HostBridge.h"
 #include "engine/host/TestHost.h"
+#include "engine/input/Input.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/ui/Ui.h"
 #include "support/TestWorld.h"
@@ -214,6 +215,62 @@ TEST_F(HostBridgeTest, ConsoleDrivesTheTestHost) {
   EXPECT_THROW(HostBridge::of(world).call("ChaPing"), HostError);
   EXPECT_TRUE(console.execute("host calls"));
   EXPECT_EQ(printed.back(), "host calls = ChaPing");
+}
+
+// Escape backs out of the card on screen, whatever its kind, and runs nothing: a cancelled
+// dialog erases nothing and a video closed early pays nothing. The press is the card's alone.
+struct BackCase {
+  const char* method;
+};
+
+class DesktopBack : public HostBridgeTest, public ::testing::WithParamInterface<BackCase> {};
+
+TEST_P(DesktopBack, EscapeClosesTheCardRunningNothingAndKeepsThePressFromTheGame) {
+  DesktopHost& host = attachDesktopHost();
+  HostAnswers* shop = receiver("GunSelect");
+  world.store().setInt("Coin", 9);
+  HostBridge::of(world).call(GetParam().method);
+  frames(1);
+  ASSERT_NE(host.card(), nullptr);
+  world.input().feedKey(engine::Key::Escape, true);
+  frames(1);
+  EXPECT_EQ(host.card(), nullptr);
+  ASSERT_NE(world.findAny("HostOverlay"), nullptr);
+  EXPECT_FALSE(world.findAny("HostOverlay")->activeSelf());
+  EXPECT_FALSE(world.input().keyDown(engine::Key::Escape)) << "the game beneath does not see the press";
+  world.input().feedKey(engine::Key::Escape, false);
+  seconds(6.0f);
+  frames(1);
+  EXPECT_TRUE(shop->got.empty());
+  EXPECT_EQ(world.store().getInt("Coin"), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DesktopBack,
+                         ::testing::Values(BackCase{"Tip"}, BackCase{"Page"}, BackCase{"Video"}, BackCase{"Erase"}),
+                         [](const auto& info) { return std::string(info.param.method); });
+
+TEST_F(HostBridgeTest, EscapeClosesOneCardAtATimeAndIsTheGamesWithoutOne) {
+  DesktopHost& host = attachDesktopHost();
+  HostBridge::of(world).call("Page");
+  HostBridge::of(world).call("Erase");
+  frames(1);
+  world.input().feedKey(engine::Key::Escape, true);
+  frames(1);
+  ASSERT_NE(host.card(), nullptr);
+  EXPECT_EQ(host.card()->method, "Erase") << "the next card comes up";
+  // Held, the press closes nothing more.
+  frames(3);
+  EXPECT_NE(host.card(), nullptr);
+  world.input().feedKey(engine::Key::Escape, false);
+  frames(1);
+  world.input().feedKey(engine::Key::Escape, true);
+  frames(1);
+  EXPECT_EQ(host.card(), nullptr);
+  world.input().feedKey(engine::Key::Escape, false);
+  frames(1);
+  world.input().feedKey(engine::Key::Escape, true);
+  frames(1);
+  EXPECT_TRUE(world.input().keyDown(engine::Key::Escape)) << "with no card up the press is the game's";
 }
 
 }  // namespace
