@@ -82,7 +82,7 @@ BR_DESCRIBE(ChaseLoad) {}
 
 struct Result {
   int pursuers = 0;
-  double wallSeconds = 0, steps = 0;
+  double wallSeconds = 0, simSeconds = 0, steps = 0;
   long long shots = 0, hits = 0;
   int active = 0;  // pursuers out at the end (flyers between an attack and their release are not)
 };
@@ -111,7 +111,10 @@ Result run(int pursuers) {
   load->player = boss->Player;
   load->target = world.find("TrainBody");
   manager->CloseStart();
+  // A sliver of a frame releases the pursuers (their making is set-up, not the chase).
+  world.frame(0.001f);
 
+  const double startTime = world.time().time;
   double startFixed = world.time().fixedTime;
   auto t0 = std::chrono::steady_clock::now();
   while (world.time().time < kGameSeconds) {
@@ -124,6 +127,7 @@ Result run(int pursuers) {
   Result r;
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.steps = (world.time().fixedTime - startFixed) / Time::kFixedStep;
+  r.simSeconds = world.time().time - startTime;
   r.pursuers = pursuers;
   r.shots = load->shots;
   r.hits = load->hits;
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
     double perStep = r.wallSeconds * 1e6 / r.steps;
     if (n == 0) baseline = perStep;
     std::string perPursuer = n > 0 ? std::to_string((perStep - baseline) / n) : "-";
-    std::printf("%10d %8d %16.0f %12.1f %22s %8lld\n", n, r.active, kGameSeconds / r.wallSeconds, perStep, perPursuer.c_str(),
+    std::printf("%10d %8d %16.0f %12.1f %22s %8lld\n", n, r.active, r.simSeconds / r.wallSeconds, perStep, perPursuer.c_str(),
                 r.hits);
     std::fflush(stdout);
   }

@@ -22,8 +22,12 @@ void DogEnemy::onCreate() {
 void DogEnemy::onFixedStep() {
   const float dt = world().time().delta();
   engine::Transform& t = transform();
-  // One read and one write of the world position a step: there are hundreds of these.
-  engine::Vector3 at = t.position() + t.rotation() * engine::Vector3{0.0f, 0.0f, Speed * dt};
+  // One read (position and rotation in one walk up the parents) and one write of the world
+  // pose a step: there are hundreds of these.
+  engine::Vector3 at;
+  engine::Quaternion turn;
+  t.worldPose(at, turn);
+  at += turn * engine::Vector3{0.0f, 0.0f, Speed * dt};
   if (Player && health > 0.0f && engine::Vector3::distance(at, Player->transform().position()) < kHomingDistance &&
       !(at.z == kAttackZ && at.x == kAttackX)) {
     if (!jumpstate) Speed = 0.0f;

@@ -22,11 +22,13 @@ void FlyEnemy::onCreate() {
 void FlyEnemy::onFixedStep() {
   const float dt = world().time().delta();
   engine::Transform& t = transform();
-  engine::Vector3 at = t.position();
+  engine::Vector3 at;
+  engine::Quaternion turn;
+  t.worldPose(at, turn);
   const engine::Vector3 player = Player ? Player->transform().position() : engine::Vector3{};
   // Every step's distance, on the debug channel: it floods a player's console otherwise.
   if (Player && engine::Log::debugEnabled()) engine::Log::debug(engine::formatFloat(engine::Vector3::distance(at, player)));
-  at += t.rotation() * engine::Vector3{0.0f, 0.0f, Speed * dt};
+  at += turn * engine::Vector3{0.0f, 0.0f, Speed * dt};
   const engine::Vector3 point{kAttackX, kFlyerAttackY, kAttackZ};
   const bool homing = Player && engine::Vector3::distance(at, player) < kHomingDistance;
   if (homing) {

@@ -393,9 +393,10 @@ void Impl::syncTransforms() {
   for (size_t i = 0; i < colliders.size(); ++i) {
     ColliderState& cs = *colliders[i];
     Collider& c = *cs.owner;
-    // Moved under another parent, or away from its body?
+    // Moved under another parent, or away from its body? The chain starts at the collider's
+    // own node, which never changes: a collider on its body's own node has nothing to check.
     bool chainOk = true;
-    if (!cs.isMover()) {
+    if (!cs.isMover() && !(cs.body && cs.chain.size() == 1)) {
       Node* n = &c.node();
       for (Node* expected : cs.chain) {
         if (n != expected) {

@@ -159,6 +159,7 @@ void Impl::addCollider(Collider& c) {
   auto cs = std::make_unique<ColliderState>();
   cs->impl = this;
   cs->owner = &c;
+  cs->mover = c.kind() == ColliderKind::Mover;
   cs->slot = colliders.size();
   c.state_ = cs.get();
   unbound.push_back(cs.get());

@@ -66,8 +66,9 @@ struct ColliderState {
   // The nodes from the collider's node up to its body's node (or the root) when bound.
   std::vector<Node*> chain;
   bool removed = false;
+  bool mover = false;  // the character mover (a collider's kind never changes)
 
-  bool isMover() const { return owner->kind() == ColliderKind::Mover; }
+  bool isMover() const { return mover; }
 };
 
 struct BodyState {
