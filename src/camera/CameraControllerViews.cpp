@@ -115,17 +115,19 @@ void CameraController::TPCheckIfCameraOccluded() {
   const float tpOffsetX = CameraOffset.tpCameraOffsetX, distance = CameraOffset.Distance;
 
   const float d1 = CharacterHelper::CheckCameraPoints(head, at, disabledObjects_, cam, *Camera);
+  // That first look brought the physics world up to date, and the looks below change nothing:
+  // each is made only when its answer can still move the camera (in the open, out at the full
+  // distance and offset, none of them can).
   if (d1 > -1) {
     // Something stands between the head and the camera: pull in, and in from the side when
     // there is a wall beside the camera.
     desiredDistance = std::min(desiredDistance + 0.2f, 4.5f);
-    if (physics.raycast(at - right * 2, right, 5, engine::layermask::kAll, kSolidOnly) && desiredOffsetX > 0.3f)
+    if (desiredOffsetX > 0.3f && physics.raycast(at - right * 2, right, 5, engine::layermask::kAll, kSolidOnly))
       desiredOffsetX = std::max(desiredOffsetX - 0.1f, 0.3f);
     return;
   }
 
   const Vector3 clear = preOcclededCamera->transform().position();
-  const float d2 = CharacterHelper::CheckCameraPoints(head, clear, disabledObjects_, cam, *Camera);
   const int touching =
       physics.overlapSphereNonAlloc(clear, 0.5f, std::span<engine::Collider*>(_occlusionCollisers), occlusionMask(),
                                     kSolidOnly);
@@ -133,10 +135,14 @@ void CameraController::TPCheckIfCameraOccluded() {
     // The unobstructed position is inside something: stay pulled in.
     cameraOcclusion = true;
   } else {
-    const bool wallBeside = physics.raycast(at - right * 3, right, 6, engine::layermask::kAll, kSolidOnly) ||
-                            physics.raycast(at + right * 3, -right, 6, engine::layermask::kAll, kSolidOnly);
-    if (!wallBeside && desiredOffsetX < tpOffsetX) desiredOffsetX = std::min(desiredOffsetX + 0.1f, tpOffsetX);
-    if (d2 <= -1) {
+    if (desiredOffsetX < tpOffsetX) {
+      const bool wallBeside = physics.raycast(at - right * 3, right, 6, engine::layermask::kAll, kSolidOnly) ||
+                              physics.raycast(at + right * 3, -right, 6, engine::layermask::kAll, kSolidOnly);
+      if (!wallBeside) desiredOffsetX = std::min(desiredOffsetX + 0.1f, tpOffsetX);
+    }
+    // Out at the full distance already, the step out below ends where it starts.
+    if (desiredDistance != distance &&
+        CharacterHelper::CheckCameraPoints(head, clear, disabledObjects_, cam, *Camera) <= -1) {
       desiredDistance += 0.01f;
       if (desiredDistance > distance) desiredDistance = distance;
     }

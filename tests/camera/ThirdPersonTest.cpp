@@ -169,9 +169,9 @@ TEST_F(ThirdPerson, AWallBesideThePulledInCameraBringsItInFromTheSide) {
   rig->CameraOffset.normCameraOffsetX = 1.0f;
   start();
   frames(60);
-  box("Wall", {0, 2, -2}, {6, 4, 0.2f});
+  Node* wall = box("Wall", {0, 2, -2}, {6, 4, 0.2f});
   // A wall along the right of the path, beside the camera and the character.
-  box("Side wall", {2.0f, 2, -2.5f}, {0.2f, 4, 5});
+  Node* side = box("Side wall", {2.0f, 2, -2.5f}, {0.2f, 4, 5});
   float last = rig->currentOffsetX;
   for (int i = 0; i < 30; ++i) {
     frames(1);
@@ -182,6 +182,16 @@ TEST_F(ThirdPerson, AWallBesideThePulledInCameraBringsItInFromTheSide) {
   }
   // In from the side, and kept in while the side wall is there.
   EXPECT_LT(rig->currentOffsetX, 0.8f);
+
+  // With both walls gone the camera goes back out to its distance and its offset.
+  world.destroy(wall);
+  world.destroy(side);
+  frames(60);
+  EXPECT_FLOAT_EQ(rig->desiredDistance, rig->CameraOffset.Distance);
+  EXPECT_NEAR(rig->currentDistance, rig->CameraOffset.Distance, 1e-3f);
+  EXPECT_FLOAT_EQ(rig->desiredOffsetX, rig->CameraOffset.tpCameraOffsetX);
+  EXPECT_NEAR(rig->currentOffsetX, rig->CameraOffset.tpCameraOffsetX, 1e-3f);
+  EXPECT_FALSE(rig->cameraOcclusion);
 }
 
 TEST_F(ThirdPerson, SomethingAtTheUnobstructedPlaceKeepsTheCameraOccluded) {
