@@ -341,9 +341,10 @@ void Controller::ProcessMotion(float dt) {
     if (!anim->getBool("OnFloor") || isJump) CurrentSpeed = engine::mathf::lerp(CurrentSpeed, 2.0f, dt * 3);
     if (CurrentSpeed < 0) CurrentSpeed = 0;
 
-    // Slope ahead: how much the ground rises over the next metre, so the obstacle ray follows it.
+    // Slope ahead: how much the ground rises over the next metre, so the obstacle ray follows it
+    // (no ray, and so no slope, without a direction to probe).
     float slope = 0;
-    if (BodyObjects.Hips) {
+    if (BodyObjects.Hips && CheckCollisionVector.magnitude() * 10.0f > 0) {
       const engine::Transform& hips = BodyObjects.Hips->transform();
       RaycastHit here, ahead;
       if (physicsOf(*this).raycast(hips.position(), Vector3::down(), here, 10.0f, Helper::LayerMask())) {
