@@ -8,6 +8,7 @@
 #include "character/ProjectSettings.h"
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
+#include "engine/ui/UiSystem.h"
 #include "inventory/InventoryManager.h"
 
 namespace Brantwell::QFX::Scripts {
@@ -23,6 +24,13 @@ Input& devices() { return engine::World::current().input(); }
 bool keyboardAndMouse() {
   const Input& in = devices();
   return in.keyboardPresent() && in.mousePresent();
+}
+// A press of the mouse's left button on one of the UI's buttons is the button's: a tap on the
+// phone's jump button or a click on a panel's button does not also fire the weapon bound to it.
+bool takenByUi(const InputHelper::ButtonControl& b) {
+  if (b.source() != InputHelper::ButtonControl::Source::Key || b.key() != Key::Mouse0) return false;
+  const auto* ui = engine::World::current().findService<engine::UiSystem>();
+  return ui && ui->pressedOnControl(engine::kMousePointerId);
 }
 
 // In enumeration order.
@@ -208,13 +216,15 @@ InputHelper::DeviceChangeSubscription InputHelper::SubscribeToDeviceChanges(engi
 // ---- queries ----
 
 bool InputHelper::WasKeyboardOrMouseButtonPressed(const ButtonControl& b) {
-  return keyboardAndMouse() && b.WasPressedThisFrame();
+  return keyboardAndMouse() && b.WasPressedThisFrame() && !takenByUi(b);
 }
 
-bool InputHelper::IsKeyboardOrMouseButtonPressed(const ButtonControl& b) { return keyboardAndMouse() && b.IsPressed(); }
+bool InputHelper::IsKeyboardOrMouseButtonPressed(const ButtonControl& b) {
+  return keyboardAndMouse() && b.IsPressed() && !takenByUi(b);
+}
 
 bool InputHelper::WasKeyboardOrMouseButtonRealised(const ButtonControl& b) {
-  return keyboardAndMouse() && b.WasReleasedThisFrame();
+  return keyboardAndMouse() && b.WasReleasedThisFrame() && !takenByUi(b);
 }
 
 bool InputHelper::WasGamepadButtonPressed(const ButtonControl& b) {

@@ -59,6 +59,7 @@ class InputHelper {
     static ButtonControl OfGamepad(engine::PadButton button);
 
     Source source() const { return source_; }
+    engine::Key key() const { return key_; }
     bool IsEmpty() const { return source_ == Source::Empty; }
     // This frame's state of the control (false for empty entries and placeholders). The device's
     // presence is the queries' business.

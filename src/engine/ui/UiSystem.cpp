@@ -242,6 +242,11 @@ void UiSystem::down(PointerState& s, Vector2 p) {
   for (Node* n = hit; n && !selectable; n = n->parent())
     if (auto* c = n->get<Control>(); c && c->isActiveAndEnabled()) selectable = n;
   if (Control* sel = selected_.get(); sel && (!selectable || &sel->node() != selectable)) setSelected(nullptr);
+  // A captured mouse on the desktop is the view's, wherever its hidden pointer rests; on the
+  // phone the mouse stands in for a finger on the on-screen buttons.
+  const bool captured = s.id == kMousePointerId && world_.platform() != Platform::Phone &&
+                        world_.service<DisplaySettings>().cursorLockMode() == CursorLockMode::Locked;
+  s.pressOnControl = selectable != nullptr && !captured;
 
   Node* downTarget = findHandler(hit, PointerEventType::Down);
   s.clickTarget = findHandler(hit, PointerEventType::Click);
@@ -360,6 +365,12 @@ void UiSystem::processInput() {
 bool UiSystem::isPointerOverUI() const {
   for (const auto& s : pointers_)
     if (s.id == kMousePointerId) return s.overUI;
+  return false;
+}
+
+bool UiSystem::pressedOnControl(int pointerId) const {
+  for (const auto& s : pointers_)
+    if (s.id == pointerId) return s.pressOnControl;
   return false;
 }
 

@@ -57,6 +57,12 @@ class UiSystem : public WorldService {
   bool isPointerOverUI() const;
   bool isPointerOverUI(int touchId) const;
 
+  // Whether the pointer's latest press (held now, or let go this frame) went down on an active
+  // control: that press is the UI's, and input bindings that also read the mouse's left button
+  // leave it alone. On the desktop a captured mouse (cursor locked) points at nothing, so its
+  // presses never are; on the phone the mouse stands in for a finger and its presses can be.
+  bool pressedOnControl(int pointerId) const;
+
   Control* selected() const;
   // Moves the selection (deselecting the previous control); nullptr clears it.
   void setSelected(Control* c);
@@ -92,6 +98,7 @@ class UiSystem : public WorldService {
     bool dragging = false;
     bool clickEligible = false;
     bool overUI = false;
+    bool pressOnControl = false;  // the latest press went down on a control (see pressedOnControl)
     Vector2 position, pressPosition;
     Ref<Node> hovered;   // node of the widget under the pointer
     Ref<Node> pressed;   // took the down (or the click, when no node handles down)
