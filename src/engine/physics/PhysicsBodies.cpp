@@ -120,6 +120,24 @@ void Impl::rebuildCompound(BodyState& b) {
   addBodyToWorld(b);
 }
 
+void Impl::markCompoundDirty(BodyState& b) {
+  b.compoundDirty = dirty = true;
+  if (b.rebuildQueued) return;
+  b.rebuildQueued = true;
+  rebuildQueue.push_back(&b);
+}
+
+void Impl::rebuildMarked(bool notInWorld) {
+  if (rebuildQueue.empty()) return;
+  rebuilding.swap(rebuildQueue);
+  rebuildQueue.clear();
+  std::sort(rebuilding.begin(), rebuilding.end(), [](const BodyState* x, const BodyState* y) { return x->slot < y->slot; });
+  for (BodyState* b : rebuilding) b->rebuildQueued = false;
+  for (BodyState* b : rebuilding)
+    if (b->compoundDirty || (notInWorld && !b->inWorld)) rebuildCompound(*b);
+  rebuilding.clear();
+}
+
 void Impl::addBodyToWorld(BodyState& b) {
   if (b.inWorld) return;
   btRigidBody& r = *b.rigid;
@@ -300,8 +318,7 @@ void Impl::flush() {
     for (ColliderState* cs : list)
       if (!cs->removed) bind(*cs);
   }
-  for (auto& b : bodies)
-    if (b->compoundDirty || !b->inWorld) rebuildCompound(*b);
+  rebuildMarked(true);
   if (jointsDirty) updateJoints();
   dirty = false;
 }
@@ -365,8 +382,18 @@ void Impl::rebuildShape(ColliderState& cs) {
 }
 
 void Impl::syncTransforms() {
-  for (auto& bp : bodies) {
-    BodyState& b = *bp;
+  // Hundreds of bodies and colliders, each spread over a few objects: what the next ones read
+  // is fetched ahead, a step of the chain at a time, so a big crowd does not wait on memory.
+  const size_t bodyCount = bodies.size();
+  for (size_t i = 0; i < bodyCount; ++i) {
+    if (i + 6 < bodyCount) __builtin_prefetch(bodies[i + 6].get());
+    if (i + 4 < bodyCount) {
+      const BodyState& f = *bodies[i + 4];
+      __builtin_prefetch(f.owner);
+      __builtin_prefetch(f.rigid.get());
+    }
+    if (i + 2 < bodyCount) __builtin_prefetch(&bodies[i + 2]->owner->node());
+    BodyState& b = *bodies[i];
     if (!b.inWorld) continue;
     applyBodySettings(b, false);
     Vector3 p;
@@ -391,6 +418,9 @@ void Impl::syncTransforms() {
     }
   }
   for (size_t i = 0; i < colliders.size(); ++i) {
+    if (i + 6 < colliders.size()) __builtin_prefetch(colliders[i + 6].get());
+    if (i + 4 < colliders.size()) __builtin_prefetch(colliders[i + 4]->owner);
+    if (i + 2 < colliders.size()) __builtin_prefetch(&colliders[i + 2]->owner->node());
     ColliderState& cs = *colliders[i];
     Collider& c = *cs.owner;
     // Moved under another parent, or away from its body? The chain starts at the collider's
@@ -423,7 +453,7 @@ void Impl::syncTransforms() {
           btTransform w = colliderWorld(cs);
           Vector3 rp = inv * (fromBt(w.getOrigin()) - bt.position());
           Quaternion rr = inv * fromBt(w.getRotation());
-          if (!(rp == cs.relPos) || !(rr == cs.relRot)) cs.body->compoundDirty = dirty = true;
+          if (!(rp == cs.relPos) || !(rr == cs.relRot)) markCompoundDirty(*cs.body);
           cs.lastPos = t.position();
           cs.lastRot = t.rotation();
         }
@@ -452,8 +482,7 @@ void Impl::syncTransforms() {
         if (ObjectTag* tg = tagOf(o); tg && tg->dynamic) tg->body->rigid->activate(true);
     }
   }
-  for (auto& b : bodies)
-    if (b->compoundDirty) rebuildCompound(*b);
+  rebuildMarked(false);
   // Once a step, so joints notice a connected body set or changed after they were enabled.
   updateJoints();
 }

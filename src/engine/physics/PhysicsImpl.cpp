@@ -220,7 +220,7 @@ void Impl::addBody(RigidBody& rb) {
       unbind(*c->state_);
       if (std::find(unbound.begin(), unbound.end(), c->state_) == unbound.end()) unbound.push_back(c->state_);
     }
-  raw->compoundDirty = dirty = true;
+  markCompoundDirty(*raw);
 }
 
 void Impl::removeBody(RigidBody& rb) {
@@ -244,6 +244,7 @@ void Impl::removeBody(RigidBody& rb) {
     cs->tag.body = nullptr;
     if (std::find(unbound.begin(), unbound.end(), cs) == unbound.end()) unbound.push_back(cs);
   }
+  if (b->rebuildQueued) std::erase(rebuildQueue, b);
   size_t slot = b->slot;
   std::unique_ptr<BodyState> keep = std::move(bodies[slot]);
   if (slot + 1 != bodies.size()) {
@@ -299,7 +300,7 @@ void Impl::bind(ColliderState& cs) {
   if (cs.body && solid) {
     cs.solidInCompound = true;
     cs.body->children.push_back(&cs);
-    cs.body->compoundDirty = dirty = true;
+    markCompoundDirty(*cs.body);
     return;
   }
   if (cs.body) {

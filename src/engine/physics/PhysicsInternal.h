@@ -82,6 +82,7 @@ struct BodyState {
   ObjectTag tag;
   bool inWorld = false;
   bool compoundDirty = true;
+  bool rebuildQueued = false;  // in Impl::rebuildQueue
   int generation = 0;
   int depth = 0;
   Vector3 com;  // centre of mass in the node's frame, world units
@@ -222,6 +223,9 @@ struct Impl {
   bool jointsDirty = false;
   bool readdAll = false;
   std::vector<ColliderState*> unbound;  // colliders waiting to find their body
+  // Bodies whose compound is to be laid out again (or that are not in Bullet's world yet), so
+  // finding them does not mean looking at every body; and the list being worked through.
+  std::vector<BodyState*> rebuildQueue, rebuilding;
 
   // Contacts and triggers.
   std::vector<PairRec> prevPairs, curPairs;
@@ -264,6 +268,11 @@ struct Impl {
   void addLone(ColliderState& cs);
   void removeLone(ColliderState& cs);
   void rebuildCompound(BodyState& b);
+  // Marks the body's compound for laying out again.
+  void markCompoundDirty(BodyState& b);
+  // Lays out the marked compounds (and, with notInWorld, puts in the bodies still out of
+  // Bullet's world), in the order of the bodies list.
+  void rebuildMarked(bool notInWorld);
   void applyBodySettings(BodyState& b, bool force);
   void addBodyToWorld(BodyState& b);
   void removeBodyFromWorld(BodyState& b);
