@@ -444,7 +444,8 @@ void Impl::syncTransforms() {
     }
     if (checkShape(cs)) continue;
     if (cs.solidInCompound) {
-      if (cs.body && &c.node() != &cs.body->owner->node()) {
+      // A chain of more than its own node: the collider sits below its body's node.
+      if (cs.body && cs.chain.size() != 1) {
         const Transform& t = c.transform();
         if (!same(t.position(), cs.lastPos) || !same(t.rotation(), cs.lastRot)) {
           // Moved within its body: the compound is laid out again unless the whole body moved.
