@@ -413,17 +413,33 @@ void SceneRenderer::drawSky(RenderService& rs, const Matrix4x4& invViewProj) {
   ++stats_.drawCalls;
 }
 
-const Mesh* SceneRenderer::lodFor(RenderService& rs, const Mesh* mesh, float pixels) {
+const Mesh* SceneRenderer::lodFor(RenderService& rs, const Renderer& renderer, const Mesh* mesh, float pixelsPerMetre) {
   // Coarser versions of the round primitives for when they are small on screen: the full
-  // tessellation of a sphere twenty pixels high is all vertex work and no picture.
+  // tessellation of a sphere twenty pixels high is all vertex and setup work and no picture.
   if (lods_.empty()) {
-    lods_.push_back({PrimitiveType::Sphere, Mesh::sphere(0.5f, 14, 10), Mesh::sphere(0.5f, 8, 6)});
-    lods_.push_back({PrimitiveType::Capsule, Mesh::capsule(0.5f, 2.0f, 14, 4), Mesh::capsule(0.5f, 2.0f, 8, 2)});
-    lods_.push_back({PrimitiveType::Cylinder, Mesh::cylinder(0.5f, 2.0f, 14), Mesh::cylinder(0.5f, 2.0f, 8)});
+    // Half as many rings as sides (they span half the turn) keep the facets even both ways.
+    lods_.push_back({PrimitiveType::Sphere, Mesh::sphere(0.5f, 14, 7), Mesh::sphere(0.5f, 8, 4), Mesh::sphere(0.5f, 6, 3),
+                     Mesh::sphere(0.5f, 4, 2)});
+    lods_.push_back({PrimitiveType::Capsule, Mesh::capsule(0.5f, 2.0f, 14, 4), Mesh::capsule(0.5f, 2.0f, 8, 2),
+                     Mesh::capsule(0.5f, 2.0f, 6, 2), Mesh::capsule(0.5f, 2.0f, 4, 1)});
+    lods_.push_back({PrimitiveType::Cylinder, Mesh::cylinder(0.5f, 2.0f, 14), Mesh::cylinder(0.5f, 2.0f, 8),
+                     Mesh::cylinder(0.5f, 2.0f, 6), Mesh::cylinder(0.5f, 2.0f, 4)});
   }
-  if (pixels >= kLodFullPixels) return mesh;
-  for (const Lod& l : lods_)
-    if (rs.primitiveMesh(l.type).get() == mesh) return pixels >= kLodLowPixels ? l.mid.get() : l.low.get();
+  for (const Lod& l : lods_) {
+    if (rs.primitiveMesh(l.type).get() != mesh) continue;
+    // The facets show on the outline, so the radius of the round cross-section decides: around
+    // the long axis for capsules and cylinders (a dog's thin shin needs few sides however long
+    // it is), the largest for a sphere.
+    Vector3 s = renderer.transform().lossyScale();
+    float radial = std::max(std::abs(s.x), std::abs(s.z));
+    if (l.type == PrimitiveType::Sphere) radial = std::max(radial, std::abs(s.y));
+    float pixels = 0.5f * radial * pixelsPerMetre;
+    if (pixels >= kLodFullPixels) return mesh;
+    return pixels >= kLodMidPixels    ? l.mid.get()
+           : pixels >= kLodLowPixels  ? l.low.get()
+           : pixels >= kLodTinyPixels ? l.tiny.get()
+                                      : l.speck.get();
+  }
   return mesh;
 }
 

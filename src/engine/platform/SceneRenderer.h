@@ -70,7 +70,7 @@ class SceneRenderer {
   void drawCamera(World& world, RenderService& rs, Camera& cam, const Target& target);
   void drawSky(RenderService& rs, const Matrix4x4& invViewProj);
   void collect(RenderService& rs, Camera& cam, const Vector3& eye, float viewportHeight);
-  const Mesh* lodFor(RenderService& rs, const Mesh* mesh, float pixels);
+  const Mesh* lodFor(RenderService& rs, const Renderer& renderer, const Mesh* mesh, float pixelsPerMetre);
   void drawOpaque(RenderService& rs, const Matrix4x4& viewProj, const Vector3& eye);
   void drawBlended(RenderService& rs, Camera& cam, const Matrix4x4& viewProj, const Vector3& eye);
   void drawScreenEffects(RenderService& rs, const Vector3& eye);
@@ -133,12 +133,15 @@ class SceneRenderer {
   GLuint depthFbo_ = 0, depthTex_ = 0;
   int depthW_ = 0, depthH_ = 0;
   std::shared_ptr<Mesh> unitCube_;
-  // On-screen size (pixels across the bounds) below which coarser meshes stand in.
-  static constexpr float kLodFullPixels = 90.0f;
-  static constexpr float kLodLowPixels = 30.0f;
+  // On-screen radius (pixels) below which coarser meshes stand in: the outline of each is off
+  // the true circle by at most about a pixel and a quarter there (24, 14, 8, 6 and 4 sides).
+  static constexpr float kLodFullPixels = 52.0f;
+  static constexpr float kLodMidPixels = 17.0f;
+  static constexpr float kLodLowPixels = 9.5f;
+  static constexpr float kLodTinyPixels = 4.4f;
   struct Lod {
     PrimitiveType type;
-    std::shared_ptr<Mesh> mid, low;
+    std::shared_ptr<Mesh> mid, low, tiny, speck;
   };
   std::vector<Lod> lods_;
 

@@ -50,9 +50,8 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye, 
     if (!boundsTouchPlanes(planes, b)) continue;
     item.distance = (b.center - eye).sqrMagnitude();
     if (item.drawable->isMesh()) {
-      float size = b.extents.magnitude() * pixelsPerMetre;
-      if (!cam.orthographic) size /= std::max(std::sqrt(item.distance), 1e-3f);
-      item.mesh = lodFor(rs, item.mesh, size);
+      float perMetre = cam.orthographic ? pixelsPerMetre : pixelsPerMetre / std::max(std::sqrt(item.distance), 1e-3f);
+      item.mesh = lodFor(rs, *r, item.mesh, perMetre);
     }
     Look look = lookOf(*m);
     item.queue = look.queue;

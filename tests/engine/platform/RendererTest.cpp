@@ -211,6 +211,33 @@ TEST_F(RendererTest, TimedFramesCountTheSceneWork) {
   EXPECT_EQ(t.pixels[engine::RenderStats::kSky], 0);
 }
 
+TEST_F(RendererTest, RoundThingsSmallOnScreenDrawWithFewerTriangles) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  engine::Node* ball = primitive(engine::PrimitiveType::Sphere, engine::shaders::kStandard, {1, 1, 1, 1}, {0, 0, 0}, {3, 3, 3});
+  // The triangles one timed frame submits.
+  auto triangles = [&] {
+    double before = desktop->drawTimes().triangles;
+    world.setPassTiming(true);
+    desktop->frame();
+    world.setPassTiming(false);
+    return desktop->drawTimes().triangles - before;
+  };
+  double nearBall = triangles();
+  ball->transform().setPosition({0, 0, 40});
+  double farBall = triangles();
+  EXPECT_GT(nearBall, 4 * farBall);
+  Shot far = shoot();
+  EXPECT_GT(far.brightIn(kW / 2 - 5, kH / 2 - 5, 10, 10, 20), 50) << "the far ball still shows";
+
+  // A long thin limb needs as few sides as its thickness asks for, however long it is.
+  ball->setActive(false);
+  engine::Node* limb = primitive(engine::PrimitiveType::Capsule, engine::shaders::kStandard, {1, 1, 1, 1}, {0, 0, 0}, {0.1f, 1.5f, 0.1f});
+  double thin = triangles();
+  limb->transform().setLocalScale({2, 1.5f, 2});
+  double thick = triangles();
+  EXPECT_GT(thick, 4 * thin);
+}
+
 TEST_F(RendererTest, SunLightsTheFacingSide) {
   camera({0, 0, -4}, {0, 0, 0, 1});
   engine::Node* sun = world.createNode("Sun");
