@@ -163,8 +163,11 @@ void WeaponController::MoveDetectionCollider() {
   if (a.AttackType == TypeOfAttack::Melee || a.AttackType == TypeOfAttack::Grenade) to = IkObjects.RightObject;
   else to = a.AttackSpawnPoint;
   if (!to) return;
-  auto& t = Controller->ColliderToObjectsDetection->transform();
-  t.setPositionAndRotation(to->transform().position(), to->transform().rotation());
+  // Where the hand or muzzle is, in one walk up its parents.
+  engine::Vector3 at;
+  engine::Quaternion facing;
+  to->transform().worldPose(at, facing);
+  Controller->ColliderToObjectsDetection->transform().setPositionAndRotation(at, facing);
 }
 
 void WeaponController::onFrame() {
