@@ -28,7 +28,7 @@ void DogEnemy::onFixedStep() {
   engine::Quaternion turn;
   t.worldPose(at, turn);
   at += turn * engine::Vector3{0.0f, 0.0f, Speed * dt};
-  if (Player && health > 0.0f && engine::Vector3::distance(at, Player->transform().position()) < kHomingDistance &&
+  if (Player && health > 0.0f && Within(at, Player->transform().position(), kHomingDistance) &&
       !(at.z == kAttackZ && at.x == kAttackX)) {
     if (!jumpstate) Speed = 0.0f;
     at = engine::Vector3::moveTowards(at, {kAttackX, at.y, kAttackZ}, dt);
@@ -38,7 +38,7 @@ void DogEnemy::onFixedStep() {
   t.setPosition(at);
   if (RemoveWhenFarBehind() || !Player) return;
   // At the attack point (exactly: homing in lands on it) the leap starts.
-  if (at.z == kAttackZ && at.x == kAttackX && engine::Vector3::distance(at, Player->transform().position()) < kHomingDistance)
+  if (at.z == kAttackZ && at.x == kAttackX && Within(at, Player->transform().position(), kHomingDistance))
     if (ani) ani->setBool("Atk", true);
 }
 

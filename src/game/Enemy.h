@@ -1,6 +1,8 @@
 #pragma once
 // What the boss's two kinds of pursuer share: the player they hunt, their four stats and the
 // starting values the pool restores when it hands a pursuer out again.
+#include <cmath>
+
 #include "engine/core/World.h"
 
 // The kinds the pool knows. NorE stands for "no pooled kind".
@@ -25,6 +27,15 @@ class Enemy : public engine::Component {
   float Maxhealth = 0.0f;
   float Damage = 0.0f;
   float Speed = 0.0f;
+
+  // Exactly Vector3::distance(a, b) < range, with the square root taken only near the edge:
+  // every pursuer asks this every step.
+  static bool Within(const engine::Vector3& a, const engine::Vector3& b, float range) {
+    const float sq = (a - b).sqrMagnitude(), edge = range * range;
+    if (sq < edge * 0.999f) return true;
+    if (sq > edge * 1.001f) return false;
+    return std::sqrt(sq) < range;
+  }
 
   void onFirstFrame() override;
   // Puts the starting stats back (what the pool does when it reuses a pursuer).

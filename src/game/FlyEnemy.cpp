@@ -30,7 +30,7 @@ void FlyEnemy::onFixedStep() {
   if (Player && engine::Log::debugEnabled()) engine::Log::debug(engine::formatFloat(engine::Vector3::distance(at, player)));
   at += turn * engine::Vector3{0.0f, 0.0f, Speed * dt};
   const engine::Vector3 point{kAttackX, kFlyerAttackY, kAttackZ};
-  const bool homing = Player && engine::Vector3::distance(at, player) < kHomingDistance;
+  const bool homing = Player && Within(at, player, kHomingDistance);
   if (homing) {
     if (health > 0.0f) Speed = 0.0f;
     at = engine::Vector3::moveTowards(at, point, dt);

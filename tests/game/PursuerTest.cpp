@@ -1,6 +1,8 @@
 // The dogs, the flyers and the pool that hands them out.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ChaseFixture.h"
 #include "engine/core/Log.h"
 
@@ -225,3 +227,22 @@ TEST_F(PursuerTest, PursuersWithoutAPlayerRunOnAfterOneWarning) {
 }
 
 }  // namespace
+
+// The pursuers' range check gives exactly what the distance gives, on the edge too.
+TEST(PursuerRange, WithinAgreesWithTheDistanceAroundTheEdge) {
+  const Vector3 centre{30.0f, 1.85f, 24.61f};
+  int near = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // Points on rays in many directions, at distances that step across 15 one float apart.
+    const float a = 0.37f * static_cast<float>(i), b = 0.11f * static_cast<float>(i);
+    const Vector3 dir = Vector3{std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b)}.normalized();
+    const float d = std::nextafter(15.0f, 0.0f) + static_cast<float>(i % 41 - 20) * 1e-6f * (i % 3 == 0 ? 1.0f : 100.0f);
+    const Vector3 p = centre + dir * d;
+    const bool expect = Vector3::distance(p, centre) < Enemy::kHomingDistance;
+    EXPECT_EQ(Enemy::Within(p, centre, Enemy::kHomingDistance), expect) << i;
+    near += std::fabs(Vector3::distance(p, centre) - 15.0f) < 1e-5f;
+  }
+  EXPECT_GT(near, 1000) << "the table reaches the edge";
+  EXPECT_TRUE(Enemy::Within(centre, centre, Enemy::kHomingDistance));
+  EXPECT_FALSE(Enemy::Within(centre + Vector3{0, 0, 40}, centre, Enemy::kHomingDistance));
+}
