@@ -120,7 +120,7 @@ class SceneRenderer {
   Stats stats_;
   DebugDraw* debug_ = nullptr;  // this frame's developer shapes, collected once
 
-  std::vector<Item> opaque_, blended_;
+  std::vector<Item> opaque_, blended_, sorted_;
   std::vector<float> instanceData_;
   struct EffectVertex {
     float x, y, z, u, v;

@@ -58,12 +58,38 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye, 
     bool blended = !item.drawable->isMesh() || look.blended() || look.queue > queues::kAlphaTest + 50;
     (blended ? blended_ : opaque_).push_back(item);
   }
-  // Opaque: by queue, then grouped by material and mesh so runs become one instanced draw.
+  // Opaque: by queue, then grouped by material and mesh so runs become one instanced draw, each
+  // run near to far and the runs by their nearest: what is hidden behind the crowd fails the
+  // depth test instead of being shaded and then drawn over.
   std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.material != b.material) return a.material < b.material;
-    return a.mesh < b.mesh;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.distance < b.distance;
   });
+  struct Run {
+    int queue;
+    float nearest;
+    size_t begin, end;
+  };
+  static thread_local std::vector<Run> runs;
+  runs.clear();
+  for (size_t i = 0; i < opaque_.size();) {
+    size_t j = i + 1;
+    while (j < opaque_.size() && opaque_[j].queue == opaque_[i].queue && opaque_[j].material == opaque_[i].material &&
+           opaque_[j].mesh == opaque_[i].mesh)
+      ++j;
+    runs.push_back({opaque_[i].queue, opaque_[i].distance, i, j});
+    i = j;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    return a.queue != b.queue ? a.queue < b.queue : a.nearest < b.nearest;
+  });
+  sorted_.clear();
+  for (const Run& r : runs)
+    sorted_.insert(sorted_.end(), opaque_.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                   opaque_.begin() + static_cast<std::ptrdiff_t>(r.end));
+  opaque_.swap(sorted_);
   // Blended: by queue, then sorting order, then far to near.
   std::stable_sort(blended_.begin(), blended_.end(), [](const Item& a, const Item& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
