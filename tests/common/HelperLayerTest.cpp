@@ -28,6 +28,15 @@ TEST(HelperLayers, StandardMaskHitsEverythingButTheCharacterLayers) {
                          {"Character", "MultiplayerCharacter", "Grass", "Head", "Noise Collider", "Smoke"});
 }
 
+TEST(HelperLayers, ANamedSetTakesInALayerNamedOnlyAfterItWasFirstAsked) {
+  const Helper::NamedLayers set{"Character", "Late Helper Test Layer"};
+  const int character = 1 << layers::nameToLayer("Character");
+  EXPECT_EQ(set.mask(), character);
+  EXPECT_EQ(set.mask(), character);
+  ASSERT_TRUE(layers::define(28, "Late Helper Test Layer"));
+  EXPECT_EQ(set.mask(), character | (1 << 28));
+}
+
 TEST(HelperLayers, HasLayerTakesTheLayerModulo32) {
   struct Case {
     int mask, layer;
