@@ -85,6 +85,7 @@ class Component : public Object {
   bool started_ = false;
   bool removed_ = false;
   bool enabledCalled_ = false;
+  bool awaitingStart_ = false;  // on the world's list of those that may get their first frame
   size_t worldSlot_ = 0;  // place in the world's list of components
 };
 

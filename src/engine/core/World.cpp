@@ -222,6 +222,14 @@ void World::destroyComponentNow(Component& c) {
   }
   if (c.created_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
   c.removed_ = true;
+  if (c.awaitingStart_) {
+    c.awaitingStart_ = false;
+    for (auto it = awaitingStart_.rbegin(); it != awaitingStart_.rend(); ++it)
+      if (*it == &c) {
+        *it = nullptr;
+        break;
+      }
+  }
   stopRoutines(c);
   cancelInvokes(c, {});
   if (c.worldSlot_ < components_.size() && components_[c.worldSlot_] == &c) {
@@ -430,6 +438,7 @@ void World::registerComponent(Component* c) {
   if (type.fixedStep) fixedComponents_.push_back(c);
   if (type.frame) frameComponents_.push_back(c);
   if (type.afterFrame) afterFrameComponents_.push_back(c);
+  awaitStart(*c);
   if (buildDepth_ > 0) {
     buildQueue_.push_back(c);
     return;
@@ -437,9 +446,16 @@ void World::registerComponent(Component* c) {
   if (c->node_->activeInHierarchy()) createAndEnable(*c);
 }
 
+void World::awaitStart(Component& c) {
+  if (c.awaitingStart_ || c.started_ || c.removed_) return;
+  c.awaitingStart_ = true;
+  awaitingStart_.push_back(&c);
+}
+
 void World::createAndEnable(Component& c) {
   if (!c.created_) {
     c.created_ = true;
+    awaitStart(c);
     guarded(c, "onCreate", [&] { c.onCreate(); });
   }
   if (!c.removed_ && c.enabled_ && c.node_->activeInHierarchy() && !c.enabledCalled_) {
@@ -450,6 +466,7 @@ void World::createAndEnable(Component& c) {
 
 void World::onNodeActivationChanged(Node& node, bool nowActive) {
   if (nowActive) {
+    for (auto& c : node.components_) awaitStart(*c);
     if (buildDepth_ > 0) {
       for (auto& c : node.components_)
         if (!c->removed_ && std::find(buildQueue_.begin(), buildQueue_.end(), c.get()) == buildQueue_.end())
@@ -475,6 +492,7 @@ void World::onNodeActivationChanged(Node& node, bool nowActive) {
 }
 
 void World::onComponentEnabledChanged(Component& c) {
+  if (c.enabled_) awaitStart(c);
   if (c.removed_ || !c.node_->activeInHierarchy() || !c.created_) return;
   if (c.enabled_ && !c.enabledCalled_) {
     c.enabledCalled_ = true;
@@ -774,6 +792,42 @@ World::Counts World::counts() const {
   return c;
 }
 
+// First frames go in creation order to the components that were there when the pass began and
+// are made, active and enabled when their turn comes (one that a callback of an earlier one
+// wakes still gets its turn). Only those awaiting a start are looked at: those found asleep
+// leave the list until something makes, enables or activates them again.
+void World::runFirstFrames() {
+  if (awaitingStart_.empty()) return;
+  const size_t end = components_.size();
+  auto bySlot = [](const Component* a, const Component* b) { return a->worldSlot_ < b->worldSlot_; };
+  startList_.clear();
+  for (Component* c : awaitingStart_)
+    if (c) {
+      c->awaitingStart_ = false;
+      startList_.push_back(c);
+    }
+  awaitingStart_.clear();
+  std::sort(startList_.begin(), startList_.end(), bySlot);
+  for (size_t i = 0; i < startList_.size(); ++i) {
+    Component* c = startList_[i];
+    if (c->removed_ || c->started_) continue;
+    if (!c->created_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    const size_t before = awaitingStart_.size();
+    guarded(*c, "onFirstFrame", [&] { c->onFirstFrame(); });
+    // Woken by the callback and still ahead in this pass: they take their turn now.
+    for (size_t k = before; k < awaitingStart_.size(); ++k) {
+      Component* w = awaitingStart_[k];
+      if (!w || w->worldSlot_ <= c->worldSlot_ || w->worldSlot_ >= end) continue;
+      auto at = std::upper_bound(startList_.begin() + static_cast<std::ptrdiff_t>(i) + 1, startList_.end(), w, bySlot);
+      w->awaitingStart_ = false;
+      awaitingStart_[k] = nullptr;
+      if (*(at - 1) != w) startList_.insert(at, w);
+    }
+  }
+  std::erase(awaitingStart_, nullptr);
+}
+
 void World::frame(float dt) {
   if (frameTap_) frameTap_(dt);
   scenes_.update();
@@ -807,14 +861,8 @@ void World::frame(float dt) {
   lap(Pass::FixedSteps);
 
   // 3. first frame, then every frame (of those that were there when the frame's turn came)
-  frameList_.assign(components_.begin(), components_.end());
   callList_.assign(frameComponents_.begin(), frameComponents_.end());
-  for (Component* c : frameList_) {
-    if (c && !c->removed_ && !c->started_ && c->created_ && c->isActiveAndEnabled()) {
-      c->started_ = true;
-      guarded(*c, "onFirstFrame", [&] { c->onFirstFrame(); });
-    }
-  }
+  runFirstFrames();
   for (Component* c : callList_)
     if (c && !c->removed_ && c->started_ && c->isActiveAndEnabled()) guarded(*c, "onFrame", [&] { c->onFrame(); });
   lap(Pass::Frame);

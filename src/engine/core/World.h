@@ -242,6 +242,10 @@ class World {
   Node* copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map,
                  RefCopyWatch* watch);
   void flushBuildQueue();
+  // A component that has not had its first frame and may now be due one (made, enabled or
+  // activated): the frame looks only at these, not at every component.
+  void awaitStart(Component& c);
+  void runFirstFrames();
   Node* findIn(const std::vector<Node*>& roots, std::string_view nameOrPath, bool includeInactive) const;
 
   static World* current_;
@@ -258,6 +262,9 @@ class World {
   std::vector<Component*> fixedComponents_;  // those with an onFixedStep of their own, in creation order
   std::vector<Component*> frameComponents_;  // those with an onFrame of their own, in creation order
   std::vector<Component*> afterFrameComponents_;  // those with an onAfterFrame of their own
+  // Not started, and made, enabled or activated since last looked at; any order (holes are null).
+  std::vector<Component*> awaitingStart_;
+  std::vector<Component*> startList_;   // reused each frame
   std::vector<Component*> frameList_;   // reused each frame
   std::vector<Component*> callList_;
   // Removed nodes and components leave holes (null) in nodes_ and components_, closed up when

@@ -471,3 +471,56 @@ TEST_F(CoreTest, ManyObjectsComingAndGoingKeepTheFrameInCreationOrder) {
     if (e.ends_with(":first")) firsts.push_back(e);
   EXPECT_EQ(firsts, expected);
 }
+
+namespace {
+// Wakes other objects from its own first frame.
+class Waker : public Component {
+  BR_COMPONENT(Waker)
+ public:
+  std::vector<Node*> wake;
+  std::vector<Recorder*> enable;
+  void onFirstFrame() override {
+    if (g_events) g_events->push_back("waker:first");
+    for (Node* n : wake) n->setActive(true);
+    for (Recorder* r : enable) r->setEnabled(true);
+  }
+};
+BR_DESCRIBE(Waker) {}
+}  // namespace
+
+TEST_F(CoreTest, AFirstFrameThatWakesOthersLetsThoseAheadInCreationOrderStartInTheSameFrame) {
+  auto sleeping = [&](const std::string& tag) {
+    Node* n = world.createNode(tag);
+    n->setActive(false);
+    n->add<Recorder>()->tag = tag;
+    return n;
+  };
+  auto switchedOff = [&](const std::string& tag) {
+    auto* r = world.createNode(tag)->add<Recorder>();
+    r->tag = tag;
+    r->setEnabled(false);
+    return r;
+  };
+  Node* before = sleeping("before");
+  Recorder* offBefore = switchedOff("offBefore");
+  auto* waker = world.createNode("W")->add<Waker>();
+  Node* after = sleeping("after");
+  Recorder* offAfter = switchedOff("offAfter");
+  waker->wake = {after, before};
+  waker->enable = {offAfter, offBefore};
+  auto firsts = [&] {
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+      if (e.ends_with(":first")) out.push_back(e);
+    events.clear();
+    return out;
+  };
+  frames(1);
+  EXPECT_EQ(firsts(), (std::vector<std::string>{"waker:first", "after:first", "offAfter:first"}))
+      << "those woken ahead of the waker in creation order take their turn in its frame";
+  frames(1);
+  EXPECT_EQ(firsts(), (std::vector<std::string>{"before:first", "offBefore:first"}))
+      << "those behind it wait for the next frame";
+  frames(1);
+  EXPECT_TRUE(firsts().empty());
+}
