@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/Deliver.h"
 #include "engine/core/Log.h"
@@ -35,7 +36,7 @@ World::~World() {
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it)
       if ((*it)->foundation() == foundations) order.push_back(*it);
   for (WorldService* s : order)
-    for (auto& [k, v] : services_)
+    for (auto& v : services_)
       if (v.get() == s) {
         v.reset();
         break;
@@ -48,6 +49,11 @@ World::~World() {
 }
 
 World& World::current() { return *current_; }
+
+size_t World::nextServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 bool World::exists() { return current_ != nullptr; }
 
 // ---- nodes ----

@@ -131,20 +131,23 @@ class World {
   };
 
   // ---- services ----
+  // Each kind of service has a slot of its own, numbered on first use: found by index, not by
+  // hashing its type (many are looked up every frame).
   template <class S>
   S& service() {
-    auto it = services_.find(std::type_index(typeid(S)));
-    if (it != services_.end()) return static_cast<S&>(*it->second);
+    const size_t slot = serviceSlot<S>();
+    if (slot < services_.size() && services_[slot]) return static_cast<S&>(*services_[slot]);
     auto s = std::make_unique<S>(*this);
     S& ref = *s;
-    services_.emplace(std::type_index(typeid(S)), std::move(s));
+    if (slot >= services_.size()) services_.resize(slot + 1);
+    services_[slot] = std::move(s);
     serviceOrder_.push_back(&ref);
     return ref;
   }
   template <class S>
   S* findService() {
-    auto it = services_.find(std::type_index(typeid(S)));
-    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    const size_t slot = serviceSlot<S>();
+    return slot < services_.size() ? static_cast<S*>(services_[slot].get()) : nullptr;
   }
 
   // Wall time spent in each pass of the frame, summed while timing is on (the benchmarks name
@@ -290,7 +293,13 @@ class World {
   // One buffer per phase: a hook of one phase may run a nested frame phase of another.
   std::vector<std::shared_ptr<Hook>> hookRuns_[6];
   int nextHookId_ = 1;
-  std::unordered_map<std::type_index, std::unique_ptr<WorldService>> services_;
+  static size_t nextServiceSlot();
+  template <class S>
+  static size_t serviceSlot() {
+    static const size_t slot = nextServiceSlot();
+    return slot;
+  }
+  std::vector<std::unique_ptr<WorldService>> services_;  // by slot
   std::vector<WorldService*> serviceOrder_;
 
   float fixedAccumulator_ = 0.0f;
