@@ -69,6 +69,15 @@ void UiSystem::onSceneUnloaded() {
 
 const std::vector<UiDrawItem>& UiSystem::drawList() {
   items_.clear();
+  collectRoots();
+  for (Canvas* c : roots_) {
+    bool screen = c->isScreenSpace();
+    walk(c->node(), rootFrame(*c), Rect{}, false, 0.0f, screen, screen ? c->scaleFactor() : 1.0f);
+  }
+  return items_;
+}
+
+void UiSystem::collectRoots() {
   roots_.clear();
   // Canvases destroyed with their scene leave empty references behind.
   canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& r) { return !r; }),
@@ -86,11 +95,6 @@ const std::vector<UiDrawItem>& UiSystem::drawList() {
       return ka < kb;
     });
   }
-  for (Canvas* c : roots_) {
-    bool screen = c->isScreenSpace();
-    walk(c->node(), rootFrame(*c), Rect{}, false, 0.0f, screen, screen ? c->scaleFactor() : 1.0f);
-  }
-  return items_;
 }
 
 void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale) {
@@ -139,20 +143,56 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
   }
 }
 
+// The draw list read from the top down, without making it: screen canvases with pointer input
+// only, a node's children (drawn over it) before its own widgets, stopping at the first hit.
 Widget* UiSystem::raycast(Vector2 p) {
-  const auto& items = drawList();
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    const UiDrawItem& d = *it;
-    if (!d.widget->raycastTarget || !d.canvas->isScreenSpace() || !d.canvas->pointerInput) continue;
-    if (d.clipped && !d.clip.contains(p)) continue;
-    if (d.screenRect.contains(p)) return d.widget;
+  collectRoots();
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
+    Canvas* c = *it;
+    if (!c->isScreenSpace() || !c->pointerInput) continue;
+    if (Widget* w = hitWalk(c->node(), rootFrame(*c), Rect{}, false, c->scaleFactor(), p)) return w;
+  }
+  return nullptr;
+}
+
+Widget* UiSystem::hitWalk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float scale, Vector2 p) {
+  const Rect screenRect = scaled(frame.canvasRect(), scale);
+  const UiClip* clipper = nullptr;
+  for (auto& comp : node.components())
+    if (&comp->typeInfo() == &UiClip::staticType()) clipper = static_cast<const UiClip*>(comp.get());
+  Rect inner = clip;
+  bool innerClipped = clipped;
+  if (const UiClip* c = clipper; c && c->enabled() && !node.isRemoved(c)) {
+    inner = clipped ? clip.intersect(screenRect) : screenRect;
+    innerClipped = true;
+  }
+  const auto& children = node.children();
+  for (size_t i = children.size(); i-- > 0;) {
+    Node* child = children[i];
+    if (!child->activeSelf()) continue;
+    if (const Canvas* nested = uiFind<Canvas>(*child); nested && !nested->enabled()) continue;
+    if (Widget* w = hitWalk(*child, childFrame(frame, *child), inner, innerClipped, scale, p)) return w;
+  }
+  if (clipped && !clip.contains(p)) return nullptr;
+  if (!screenRect.contains(p)) return nullptr;
+  const TypeInfo& widgetType = Widget::staticType();
+  const auto& comps = node.components();
+  for (size_t i = comps.size(); i-- > 0;) {
+    Component* comp = comps[i].get();
+    if (!comp->typeInfo().isA(widgetType) || node.isRemoved(comp)) continue;
+    auto* w = static_cast<Widget*>(comp);
+    if (w->enabled() && w->raycastTarget) return w;
   }
   return nullptr;
 }
 
 Node* UiSystem::hitNode(Vector2 p) {
+  // Within one pass over the pointers the answer stands until a handler runs.
+  if (hitMemo_.valid && hitMemo_.at.x == p.x && hitMemo_.at.y == p.y) return hitMemo_.node;
   Widget* w = raycast(p);
-  return w ? &w->node() : nullptr;
+  Node* n = w ? &w->node() : nullptr;
+  if (memoHits_) hitMemo_ = {true, p, n};
+  return n;
 }
 
 // ---- selection ----
@@ -162,6 +202,7 @@ Control* UiSystem::selected() const { return selected_.get(); }
 void UiSystem::setSelected(Control* c) {
   Control* old = selected_.get();
   if (old == c) return;
+  hitMemo_.valid = false;
   selected_ = c;
   if (old) old->onDeselect();
   if (c && selected_.get() == c) c->onSelect();
@@ -184,6 +225,7 @@ Node* UiSystem::findHandler(Node* start, PointerEventType type) const {
 
 void UiSystem::send(Node* node, PointerEventType type, const PointerState& s, Node* hit, Vector2 delta, Vector2 scroll) {
   if (!node) return;
+  hitMemo_.valid = false;
   PointerEvent e;
   e.type = type;
   e.pointerId = s.id;
@@ -314,6 +356,15 @@ void UiSystem::release(int id) {
 }
 
 void UiSystem::processInput() {
+  memoHits_ = true;
+  hitMemo_.valid = false;
+  struct EndMemo {
+    UiSystem& ui;
+    ~EndMemo() {
+      ui.memoHits_ = false;
+      ui.hitMemo_.valid = false;
+    }
+  } endMemo{*this};
   Input& in = world_.input();
   // Forget fingers that have left the device.
   pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(),

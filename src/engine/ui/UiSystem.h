@@ -119,7 +119,9 @@ class UiSystem : public WorldService {
   Node* hitNode(Vector2 p);
   void send(Node* node, PointerEventType type, const PointerState& s, Node* hit, Vector2 delta = {}, Vector2 scroll = {});
 
+  void collectRoots();
   void walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale);
+  Widget* hitWalk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float scale, Vector2 p);
   Node* findHandler(Node* start, PointerEventType type) const;
   int dragThreshold() const;
 
@@ -130,6 +132,13 @@ class UiSystem : public WorldService {
   std::vector<UiDrawItem> items_;
   std::deque<PointerState> pointers_;  // references stay valid while pointers are added
   Ref<Control> selected_;
+  struct HitMemo {
+    bool valid = false;
+    Vector2 at;
+    Node* node = nullptr;
+  };
+  bool memoHits_ = false;  // while the pointers are processed
+  HitMemo hitMemo_;
 };
 
 // The scene's UI event system: a marker the scene may carry (pointer events work without it),

@@ -93,6 +93,71 @@ TEST_F(HitTest, ClippedChildrenAreHitOnlyInsideTheirViewport) {
   EXPECT_EQ(at({650, 380}), "BackImage");
 }
 
+TEST_F(HitTest, TheHitIsTheTopmostTargetOfTheDrawList) {
+  // Nested, clipped, rotated and switched-off parts on top of the fixture: the hit-test walks
+  // the tree from the top down by itself, and must agree with the draw list read backwards.
+  engine::Node* view = box(&front->node(), "View", 560, 360, 180, 160);
+  view->add<engine::UiClip>();
+  engine::Image* row = image(view, "Row", -40, -40, 150, 120);
+  image(&row->node(), "Deep", 60, 60, 150, 150);
+  engine::Node* inner = box(view, "Inner", 90, 20, 120, 120);
+  inner->add<engine::UiClip>();
+  image(inner, "InnerImage", -30, -30, 100, 200)->node().transform().setLocalScale({1.5f, 1, 1});
+  engine::Node* sub = box(&front->node(), "SubCanvas", 300, 420, 200, 150);
+  sub->add<engine::Canvas>();
+  image(sub, "SubImage", 0, 0, 120, 100);
+  engine::Node* offSub = box(&front->node(), "OffCanvas", 320, 430, 200, 150);
+  offSub->add<engine::Canvas>()->setEnabled(false);
+  image(offSub, "UnderOff", 0, 0, 200, 150);
+  engine::Image* turned = image(&front->node(), "Turned", 20, 420, 100, 100);
+  turned->node().transform().setLocalEulerAngles({0, 0, 30});
+  auto topmost = [&](Vector2 p) -> std::string {
+    const auto& items = ui().drawList();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (!it->widget->raycastTarget || !it->canvas->isScreenSpace() || !it->canvas->pointerInput) continue;
+      if (it->clipped && !it->clip.contains(p)) continue;
+      if (it->screenRect.contains(p)) return it->widget->node().name;
+    }
+    return "nothing";
+  };
+  int hits = 0;
+  for (float y = -10; y <= 610; y += 7.5f)
+    for (float x = -10; x <= 810; x += 7.5f) {
+      const std::string want = topmost({x, y});
+      ASSERT_EQ(at({x, y}), want) << "at " << engine::toString(Vector2{x, y});
+      hits += want != "nothing" && want != "BackImage";
+    }
+  EXPECT_GT(hits, 1000) << "the grid should meet the front canvas's widgets";
+}
+
+// Puts a cover over its own node when the pointer enters it.
+class UiTestCoverOnEnter : public engine::Component, public engine::PointerReceiver {
+  BR_COMPONENT(UiTestCoverOnEnter)
+ public:
+  engine::Node* cover = nullptr;
+  bool wantsPointer(engine::PointerEventType t) const override { return t == engine::PointerEventType::Enter; }
+  void onPointer(const engine::PointerEvent&) override {
+    if (cover) cover->setActive(true);
+  }
+};
+BR_DESCRIBE(UiTestCoverOnEnter) {}
+
+TEST_F(HitTest, APressInTheFrameThatAHandlerChangedTheUiHitsTheUiAsItIsNow) {
+  engine::Button* below = button(&front->node(), "Below", 400, 300, 100, 100);
+  engine::Button* cover = button(&front->node(), "Cover", 400, 300, 100, 100);
+  cover->node().setActive(false);
+  below->node().add<UiTestCoverOnEnter>()->cover = &cover->node();
+  int belowClicks = 0, coverClicks = 0;
+  below->onClick.addListener([&] { ++belowClicks; });
+  cover->onClick.addListener([&] { ++coverClicks; });
+  mouseTo({100, 500});
+  // The mouse arrives and presses in one frame: entering Below brings up the cover, and the
+  // press that follows lands on the cover.
+  mouseClick({450, 350});
+  EXPECT_EQ(coverClicks, 1);
+  EXPECT_EQ(belowClicks, 0);
+}
+
 TEST_F(HitTest, PointerOverUiFollowsTheMouseAndEachFinger) {
   back->node().setActive(false);
   mouseTo({200, 200});
