@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -18,6 +19,21 @@ struct TypeInfo;
 enum class Space { Self, World };
 
 // Position, rotation and scale of a node relative to its parent, with world-space views.
+// A component as T, or nullptr. A class that describes itself (BR_COMPONENT in its own body)
+// is recognised by its description, which names its base like the class does (a test holds every
+// description to the classes' own casts); a plain dynamic_cast costs far more, and the frame asks
+// nodes for their components all the time.
+template <class T>
+concept SelfDescribed = requires { &T::typeInfo; T::staticType(); } &&
+                        std::is_same_v<decltype(&T::typeInfo), const TypeInfo& (T::*)() const>;
+template <class T, class C>
+T* componentAs(C* c) {
+  if constexpr (SelfDescribed<T>)
+    return c->typeInfo().isA(T::staticType()) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+
 class Transform {
  public:
   explicit Transform(Node& node) : node_(node) {}
@@ -143,14 +159,14 @@ class Node : public Object {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) return t;
+      if (auto* t = componentAs<T>(c.get()); t && !isRemoved(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -187,7 +203,7 @@ class Node : public Object {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get()); t && !isRemoved(c.get())) out.push_back(t);
     for (Node* ch : childList_) ch->collectInChildren<T>(out, includeInactive);
   }
   void updateActiveInHierarchy();

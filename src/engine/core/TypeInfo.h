@@ -285,6 +285,9 @@ struct TypeInfo {
   bool fixedStep = true;
   bool frame = true;
   bool afterFrame = true;
+  // Whether a component is of this class by the language's own cast: lookups go by isA, and a
+  // test holds the two to the same answer for every described class.
+  bool (*castsTo)(const Component&) = nullptr;
 
   const FieldInfo* findField(std::string_view n) const;
   // The first method of that name (with overloads: the first described).
@@ -325,6 +328,7 @@ TypeInfo* TypeInfo::make(const char* name, const TypeInfo* base) {
     if constexpr (requires { &T::onFrame; }) t->frame = !std::is_same_v<decltype(&T::onFrame), void (Component::*)()>;
     if constexpr (requires { &T::onAfterFrame; })
       t->afterFrame = !std::is_same_v<decltype(&T::onAfterFrame), void (Component::*)()>;
+    t->castsTo = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) t->create = [] { return new T(); };
     if constexpr (std::is_copy_constructible_v<T> && !std::is_abstract_v<T>)
       t->copy = [](const Component& c) { return new T(static_cast<const T&>(c)); };
