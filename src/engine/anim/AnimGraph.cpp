@@ -99,8 +99,15 @@ int AnimGraph::addTrigger(std::string n) {
 }
 
 int AnimGraph::paramIndex(std::string_view n) const {
+  ParamMemo& m = paramMemo_[(reinterpret_cast<std::uintptr_t>(n.data()) >> 3) % paramMemo_.size()];
+  if (m.at == n.data() && m.index >= 0 && static_cast<size_t>(m.index) < params_.size() &&
+      params_[static_cast<size_t>(m.index)].name == n)
+    return m.index;
   auto it = paramLookup_.find(n);
-  return it == paramLookup_.end() ? -1 : it->second;
+  if (it == paramLookup_.end()) return -1;
+  m.at = n.data();
+  m.index = it->second;
+  return it->second;
 }
 
 int AnimGraph::addLayer(std::string n, float weight, std::vector<std::string> mask, bool ikPass) {

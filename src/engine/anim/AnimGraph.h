@@ -3,6 +3,7 @@
 // layer a state machine of named states (a clip, or a blend of clips on one or two float
 // parameters) joined by transitions with conditions, exit times and durations. Built in code,
 // then shared read-only by every controller that plays it.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -156,6 +157,13 @@ class AnimGraph {
   std::string name_;
   std::vector<ParamDef> params_;
   std::unordered_map<std::string, int, NameHash, std::equal_to<>> paramLookup_;
+  // Callers ask by the same literals every frame: a small table keyed by where the asked name
+  // lives remembers its answer, checked against the parameter's own name before it is trusted.
+  struct ParamMemo {
+    const char* at = nullptr;
+    int index = -1;
+  };
+  mutable std::array<ParamMemo, 64> paramMemo_{};
   std::vector<LayerDef> layers_;
   std::vector<ClipRef> clips_;
   TransitionDef scratch_;  // target of builders whose transition could not be made

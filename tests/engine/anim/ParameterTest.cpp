@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "AnimTestKit.h"
 
@@ -93,4 +94,27 @@ TEST_F(Parameters, TriggersAndBoolsShareTheirSetters) {
   EXPECT_TRUE(a.anim->getBool("OnFloor"));
 }
 
+TEST(ParameterNames, ANameAskedFromTheSameBufferWithOtherTextFindsItsOwnParameter) {
+  AnimGraph g("g");
+  g.addFloat("Speed");
+  g.addFloat("Horizontal");
+  g.addBool("OnFloor");
+  // One buffer, rewritten in place: the address stays, the name changes.
+  char buf[16] = "Speed";
+  EXPECT_EQ(g.paramIndex(std::string_view(buf)), 0);
+  EXPECT_EQ(g.paramIndex(std::string_view(buf)), 0);
+  std::snprintf(buf, sizeof buf, "OnFloor");
+  EXPECT_EQ(g.paramIndex(std::string_view(buf)), 2);
+  std::snprintf(buf, sizeof buf, "Spee");
+  EXPECT_EQ(g.paramIndex(std::string_view(buf)), -1);
+  std::snprintf(buf, sizeof buf, "Horizontal");
+  EXPECT_EQ(g.paramIndex(std::string_view(buf, 5)), -1) << "a prefix of a name is not the name";
+  EXPECT_EQ(g.paramIndex(std::string_view(buf)), 1);
+  // Literals ask from their own places.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.paramIndex("Horizontal"), 1);
+    EXPECT_EQ(g.paramIndex("Speed"), 0);
+    EXPECT_EQ(g.paramIndex("Crouch"), -1);
+  }
+}
 }  // namespace
