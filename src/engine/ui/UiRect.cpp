@@ -36,8 +36,9 @@ UiFrame rootFrame(Canvas& canvas) {
   return f;
 }
 
-UiFrame childFrame(const UiFrame& parent, const Node& child) {
-  const UiRect* r = uiFind<UiRect>(child);
+UiFrame childFrame(const UiFrame& parent, const Node& child) { return childFrame(parent, child, uiFind<UiRect>(child)); }
+
+UiFrame childFrame(const UiFrame& parent, const Node& child, const UiRect* r) {
   if (!r || !parent) return parent;
   const Rect& p = parent.local;
   Vector2 amin = p.min() + mul(r->anchorMin, p.size());

@@ -88,6 +88,8 @@ struct UiFrame {
 // The frame of a root canvas, or of a child given its parent's frame.
 UiFrame rootFrame(Canvas& canvas);
 UiFrame childFrame(const UiFrame& parent, const Node& child);
+// The same, given the child's UiRect (uiFind<UiRect>; nullptr when it has none).
+UiFrame childFrame(const UiFrame& parent, const Node& child, const UiRect* rect);
 // Walks up to the canvas; an invalid frame outside any canvas.
 UiFrame frameOf(const Node& node);
 

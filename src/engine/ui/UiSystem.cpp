@@ -150,16 +150,31 @@ Widget* UiSystem::raycast(Vector2 p) {
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
     Canvas* c = *it;
     if (!c->isScreenSpace() || !c->pointerInput) continue;
-    if (Widget* w = hitWalk(c->node(), rootFrame(*c), Rect{}, false, c->scaleFactor(), p)) return w;
+    if (Widget* w = hitWalk(c->node(), rootFrame(*c), nullptr, Rect{}, false, c->scaleFactor(), p)) return w;
   }
   return nullptr;
 }
 
-Widget* UiSystem::hitWalk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float scale, Vector2 p) {
-  const Rect screenRect = scaled(frame.canvasRect(), scale);
+// parentFrame is the node's own frame for a root canvas (parent null), else its parent's. One
+// look at the node's components finds its rect, a nested canvas and a clip.
+Widget* UiSystem::hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped,
+                          float scale, Vector2 p) {
+  const TypeInfo& rectType = UiRect::staticType();
+  const TypeInfo& canvasType = Canvas::staticType();
+  const UiRect* rect = nullptr;
+  const Canvas* nested = nullptr;
   const UiClip* clipper = nullptr;
-  for (auto& comp : node.components())
-    if (&comp->typeInfo() == &UiClip::staticType()) clipper = static_cast<const UiClip*>(comp.get());
+  for (auto& comp : node.components()) {
+    const TypeInfo& t = comp->typeInfo();
+    if (&t == &UiClip::staticType()) clipper = static_cast<const UiClip*>(comp.get());
+    if (node.isRemoved(comp.get())) continue;
+    if (!rect && t.isA(rectType)) rect = static_cast<const UiRect*>(comp.get());
+    if (!nested && t.isA(canvasType)) nested = static_cast<const Canvas*>(comp.get());
+  }
+  // A switched-off canvas hides everything below it.
+  if (parent && nested && !nested->enabled()) return nullptr;
+  const UiFrame frame = parent ? childFrame(parentFrame, node, rect) : parentFrame;
+  const Rect screenRect = scaled(frame.canvasRect(), scale);
   Rect inner = clip;
   bool innerClipped = clipped;
   if (const UiClip* c = clipper; c && c->enabled() && !node.isRemoved(c)) {
@@ -170,8 +185,7 @@ Widget* UiSystem::hitWalk(Node& node, const UiFrame& frame, Rect clip, bool clip
   for (size_t i = children.size(); i-- > 0;) {
     Node* child = children[i];
     if (!child->activeSelf()) continue;
-    if (const Canvas* nested = uiFind<Canvas>(*child); nested && !nested->enabled()) continue;
-    if (Widget* w = hitWalk(*child, childFrame(frame, *child), inner, innerClipped, scale, p)) return w;
+    if (Widget* w = hitWalk(*child, frame, &node, inner, innerClipped, scale, p)) return w;
   }
   if (clipped && !clip.contains(p)) return nullptr;
   if (!screenRect.contains(p)) return nullptr;

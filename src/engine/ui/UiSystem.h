@@ -121,7 +121,8 @@ class UiSystem : public WorldService {
 
   void collectRoots();
   void walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale);
-  Widget* hitWalk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float scale, Vector2 p);
+  Widget* hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped, float scale,
+                  Vector2 p);
   Node* findHandler(Node* start, PointerEventType type) const;
   int dragThreshold() const;
 
