@@ -102,6 +102,16 @@ void ParticleSystem::spawn(int count) {
     float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
     return Vector3(r * std::cos(a), r * std::sin(a), z);
   };
+  // The emitter's placement, read once for the whole burst (transformPoint and rotation walk
+  // the parents for each particle): the same sums as transformPoint's.
+  const bool worldSpace = simulationSpace == SimulationSpace::World;
+  Vector3 at, scale;
+  Quaternion turn;
+  if (worldSpace && count > 0) {
+    at = transform().position();
+    turn = transform().rotation();
+    scale = transform().lossyScale();
+  }
   for (int i = 0; i < count; ++i) {
     Vector3 pos, dir = Vector3::forward();
     switch (shape) {
@@ -128,9 +138,9 @@ void ParticleSystem::spawn(int count) {
     }
     Particle p;
     float speed = spread(startSpeed, startSpeedSpread);
-    if (simulationSpace == SimulationSpace::World) {
-      p.position = transform().transformPoint(pos);
-      p.velocity = transform().rotation() * dir * speed;
+    if (worldSpace) {
+      p.position = turn * Vector3::scale(scale, pos) + at;
+      p.velocity = turn * dir * speed;
     } else {
       p.position = pos;
       p.velocity = dir * speed;

@@ -313,3 +313,39 @@ TEST_F(EffectsTest, StopActionRunsOnceThePlayedSystemIsDone) {
   frames(2);
   EXPECT_EQ(ref.get(), nullptr);
 }
+
+TEST_F(EffectsTest, WorldSpaceParticlesAreBornWhereTheEmitterPutsThemUnderTurnedScaledParents) {
+  Node* holder = world.createNode("Holder");
+  holder->transform().setLocalPosition({3, -1, 7});
+  holder->transform().setLocalEulerAngles({10, 70, -25});
+  holder->transform().setLocalScale({2, 0.5f, 1.5f});
+  Node* emitter = world.createNode("Emitter", holder);
+  emitter->transform().setLocalPosition({0.25f, 1, -2});
+  emitter->transform().setLocalEulerAngles({0, -30, 5});
+  auto make = [&](SimulationSpace space) {
+    auto* ps = emitter->add<ParticleSystem>();
+    ps->playOnAwake = false;
+    ps->shape = EmitterShape::Sphere;
+    ps->shapeRadius = 2.0f;
+    ps->simulationSpace = space;
+    return ps;
+  };
+  ParticleSystem* inWorld = make(SimulationSpace::World);
+  ParticleSystem* local = make(SimulationSpace::Local);
+  // The same draws for both: the local ones keep the spots the world ones were placed from.
+  world.random().seed(7);
+  inWorld->emit(25);
+  world.random().seed(7);
+  local->emit(25);
+  ASSERT_EQ(inWorld->particleCount(), 25);
+  ASSERT_EQ(local->particleCount(), 25);
+  for (int i = 0; i < 25; ++i) {
+    const Vector3 want = emitter->transform().transformPoint(local->particles()[i].position);
+    const Vector3 got = inWorld->particles()[i].position;
+    EXPECT_EQ(got.x, want.x) << i;
+    EXPECT_EQ(got.y, want.y) << i;
+    EXPECT_EQ(got.z, want.z) << i;
+    const Vector3 v = emitter->transform().rotation() * local->particles()[i].velocity;
+    EXPECT_NEAR((inWorld->particles()[i].velocity - v).magnitude(), 0.0f, 1e-5f) << i;
+  }
+}
