@@ -315,6 +315,7 @@ void SceneRenderer::drawCamera(World& world, RenderService& rs, Camera& cam, con
   // Hands the opaque part to the driver now: a software rasteriser shades it on its threads
   // while this thread goes on with the blended part and the UI.
   gl::Flush();
+  sinceFlush_ = 0;
   if (!rs.decals().empty()) {
     beginCount(RenderStats::kDecals);
     drawDecals(rs, target, {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh)}, viewProj);

@@ -144,6 +144,9 @@ class SceneRenderer {
     std::shared_ptr<Mesh> mid, low, tiny, speck;
   };
   std::vector<Lod> lods_;
+  // Triangles handed to the driver since the last flush; a flush every so many.
+  long long sinceFlush_ = 0;
+  static constexpr long long kFlushTriangles = 12000;
 
   // State we last set, so repeated materials cost no GL calls.
   GLuint program_ = 0, texture_ = 0;

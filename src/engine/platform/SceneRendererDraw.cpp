@@ -121,6 +121,13 @@ void SceneRenderer::drawMeshes(const Item* items, size_t count) {
       ++stats_.drawCalls;
       stats_.instances += static_cast<int>(j - i);
       stats_.triangles += static_cast<long long>(mb->indexCount / 3) * static_cast<long long>(j - i);
+      // A software rasteriser starts shading what it has been handed while this thread sets up
+      // the rest, instead of all of it after the last draw.
+      sinceFlush_ += static_cast<long long>(mb->indexCount / 3) * static_cast<long long>(j - i);
+      if (sinceFlush_ >= kFlushTriangles) {
+        gl::Flush();
+        sinceFlush_ = 0;
+      }
     }
     i = j;
   }
