@@ -449,8 +449,9 @@ void InventoryManager::GrenadePath() {
                     WeaponController->canDrawGrenadesPath && !WeaponController->isReloadEnabled && hasWeaponTaken;
   engine::Node* from = grenade ? held : a.AttackSpawnPoint.get();
   if (!from) from = held;
-  WeaponsHelper::ShowGrenadeTrajectory(show, from->transform().position(), lineRenderer, Controller, WeaponController,
-                                       transform());
+  // A hidden path only fades: where it would start (a walk up the whole arm) is not needed.
+  WeaponsHelper::ShowGrenadeTrajectory(show, show ? from->transform().position() : engine::Vector3{}, lineRenderer,
+                                       Controller, WeaponController, transform());
 }
 
 void InventoryManager::onFrame() {
