@@ -110,11 +110,10 @@ void Controller::BodyLookAt(engine::Node* bodyLookAt) {
     WeaponController* weapon = inventoryManager ? inventoryManager->WeaponController.get() : nullptr;
     const bool melee = weapon && weapon->hasAttack() && weapon->current().AttackType == WeaponsHelper::TypeOfAttack::Melee;
     const bool aiming = holdsWeapon && (topDown || ((anim->getBool("Aim") || isAlwaysTpAimEnabled) && !melee));
+    static const CharacterHelper::StateNames kCrouchAims{"Crouch_Aim_Idle", "Crouch_Aim_Turn_90_L", "Crouch_Aim_Turn_90_R"};
     const engine::StateInfo base = anim->currentState(0);
     const bool upright = !isCrouch || anim->getBool("Aim") ||
-                         (isAlwaysTpAimEnabled && !CharacterHelper::CrouchMovement(*anim)) ||
-                         base.isName("Crouch_Aim_Idle") || base.isName("Crouch_Aim_Turn_90_L") ||
-                         base.isName("Crouch_Aim_Turn_90_R");
+                         (isAlwaysTpAimEnabled && !CharacterHelper::CrouchMovement(*anim)) || kCrouchAims.has(base);
     if (aiming && upright) {
       const float t = std::fabs(anim->getFloat("CameraAngle")) < 45 ? dt * 3 : dt;
       bodyRotationUpLimit_y = lerp(bodyRotationUpLimit_y, 60, t);
@@ -131,7 +130,8 @@ void Controller::BodyLookAt(engine::Node* bodyLookAt) {
   }
 
   // 2. From the aiming pivot to the point, within the limits.
-  const Vector3 direction = bodyLookAt->transform().position() - DirectionObject->transform().position();
+  const Vector3 pivot = DirectionObject->transform().position();
+  const Vector3 direction = bodyLookAt->transform().position() - pivot;
   const engine::Vector2 angles = Helper::AngleBetween(direction, DirectionObject.get());
   const float yaw = engine::mathf::clamp(angles.y, bodyRotationDownLimit_y, bodyRotationUpLimit_y);
   const float pitch = engine::mathf::clamp(angles.x, bodyRotationDownLimit_x, bodyRotationUpLimit_x);
@@ -140,7 +140,6 @@ void Controller::BodyLookAt(engine::Node* bodyLookAt) {
   // 3.
   if (AdjustmentScene) return;
   engine::Transform& spine = BodyObjects.TopBody->transform();
-  const Vector3 pivot = DirectionObject->transform().position();
   spine.rotateAround(pivot, Vector3::up(), -yaw);
   spine.rotateAround(pivot, DirectionObject->transform().right(), -pitch);
 }
@@ -169,16 +168,18 @@ void Controller::CharacterRotation() {
   const Vector3 own = transform().eulerAngles();
   const float d = shortestTurn(own.y, bone.y - CharacterOffset.yRotationOffset);
   // 3. In first person the body follows the view once it is more than 50 degrees off.
+  bool turned = false;
   if (TypeOfCamera == CameraType::FirstPerson && std::fabs(d) > 50) {
+    turned = true;
     const float excess = d > 50 ? d - 50 : d + 50;
     RotationAngle = Quaternion::euler(own.x, own.y + excess, own.z);
     const float dt = world().time().frameDelta;
     // The factor is at least 1 for any ordinary frame: the body turns by the excess at once.
     transform().setRotation(Quaternion::slerp(transform().rotation(), RotationAngle, std::fabs(d) - 50 * dt));
   }
-  // 4.
-  hipsAngleX = transform().eulerAngles().x;
-  spineAngleX = spine.eulerAngles().x - CharacterOffset.xRotationOffset;
+  // 4. (Unturned, the body's angles are the ones read above.)
+  hipsAngleX = turned ? transform().eulerAngles().x : own.x;
+  spineAngleX = (turned ? spine.eulerAngles().x : bone.x) - CharacterOffset.xRotationOffset;
   middleAngleX = shortestTurn(hipsAngleX, spineAngleX);
 }
 
