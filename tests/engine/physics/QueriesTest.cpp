@@ -413,3 +413,61 @@ TEST_F(PhysicsTest, AFanOfLinesFindsWhatEachLineFinds) {
   EXPECT_GT(hits, 30);
   EXPECT_EQ(physics().nearestLineCast(head, std::span<const Vector3>{}), -1.0f);
 }
+
+TEST_F(PhysicsTest, CastsFindTheSameNearestHitsWithAndWithoutADynamicBodyInTheWorld) {
+  // Without dynamic bodies every broadphase box is current and casts skip what lies beyond their
+  // nearest hit so far; with one they walk every box they cross. The answers must not differ.
+  ground(40);
+  Random layout(11);
+  for (int i = 0; i < 60; ++i) {
+    const Vector3 at{layout.range(-30.0f, 30.0f), layout.range(0.2f, 6.0f), layout.range(-30.0f, 30.0f)};
+    if (i % 3 == 0) {
+      sphere("Ball" + std::to_string(i), at, layout.range(0.2f, 1.5f));
+    } else {
+      Node* n = box("Box" + std::to_string(i), at, {layout.range(0.2f, 4.0f), layout.range(0.2f, 3.0f), layout.range(0.2f, 4.0f)});
+      n->transform().setLocalEulerAngles({0, layout.range(0.0f, 90.0f), 0});
+      if (i % 5 == 0) body(n)->isKinematic = true;
+    }
+  }
+  box("Zone", {0, 1, 0}, {8, 2, 8})->get<Collider>()->isTrigger = true;
+  steps(2);
+  struct Answer {
+    bool hit;
+    std::string what;
+    float distance;
+    Vector3 normal;
+  };
+  auto casts = [&] {
+    Random r(5);
+    std::vector<Answer> out;
+    for (int i = 0; i < 300; ++i) {
+      const Vector3 from{r.range(-35.0f, 35.0f), r.range(0.5f, 8.0f), r.range(-35.0f, 35.0f)};
+      const Vector3 dir = randomUnit(r);
+      const float far = r.range(2.0f, 80.0f);
+      RaycastHit h;
+      const bool ray = physics().raycast(from, dir, h, far);
+      out.push_back({ray, ray ? h.collider->node().name : "", h.distance, h.normal});
+      RaycastHit s;
+      const bool ball = physics().sphereCast(from, 0.4f, dir, s, far);
+      out.push_back({ball, ball ? s.collider->node().name : "", s.distance, s.normal});
+    }
+    return out;
+  };
+  const std::vector<Answer> without = casts();
+  Node* crate = box("Crate", {0, -200, 0}, {1, 1, 1});  // far below everything the casts reach
+  body(crate);
+  steps(1);
+  const std::vector<Answer> with = casts();
+  ASSERT_EQ(without.size(), with.size());
+  int hits = 0;
+  for (size_t i = 0; i < with.size(); ++i) {
+    EXPECT_EQ(without[i].hit, with[i].hit) << i;
+    EXPECT_EQ(without[i].what, with[i].what) << i;
+    EXPECT_EQ(without[i].distance, with[i].distance) << i;
+    EXPECT_EQ(without[i].normal.x, with[i].normal.x) << i;
+    EXPECT_EQ(without[i].normal.y, with[i].normal.y) << i;
+    EXPECT_EQ(without[i].normal.z, with[i].normal.z) << i;
+    hits += with[i].hit ? 1 : 0;
+  }
+  EXPECT_GT(hits, 200);
+}
