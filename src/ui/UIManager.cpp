@@ -80,8 +80,9 @@ void UIManager::LayoutScope() {
   if (!scope || !parent) return;
   engine::UiRect& square = engine::uiRectOf(scope->node());
   const engine::Rect area = parent->rect();
-  const float h = square.size().y;
-  if (square.size().x != area.height) square.setSize({area.height, h});
+  const engine::Vector2 size = square.size();
+  const float h = size.y;
+  if (size.x != area.height) square.setSize({area.height, h});
   // Each bar is laid out from the parent's pivot, as the parent's own rect is.
   auto place = [&](engine::UiRect* bar, float x0, float x1) {
     if (!bar) return;
