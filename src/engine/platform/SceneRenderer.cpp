@@ -497,12 +497,14 @@ SceneRenderer::SurfaceProgram* SceneRenderer::surface(int key, std::string& erro
   if (key & Programs::kLit) head += "#define LIT\n";
   if (key & Programs::kLamps) head += "#define LAMPS\n";
   if (key & Programs::kFog) head += "#define FOG\n";
+  if (key & Programs::kFogLinear) head += "#define FOG_LINEAR\n";
+  if (key & Programs::kFogExp) head += "#define FOG_EXP\n";
   if (key & Programs::kPremultiply) head += "#define PREMULTIPLY\n";
   GLuint id = gl::buildProgram(kSurfaceVS, (head + kSurfaceFS).c_str(), error);
   if (!id) return nullptr;
   auto u = [id](const char* name) { return gl::GetUniformLocation(id, name); };
   s = SurfaceProgram{id, u("uViewProj"), u("uTexST"), u("uColor"), u("uTex"), u("uCutoff"), u("uSunDir"), u("uSunColor"),
-       u("uAmbient"), u("uPointCount"), u("uPointPos"), u("uPointColor"), u("uEye"), u("uGloss"), u("uFogMode"),
+       u("uAmbient"), u("uPointCount"), u("uPointPos"), u("uPointColor"), u("uEye"), u("uGloss"),
        u("uFogColor"), u("uFogParams"), 0};
   program_ = 0;
   return &s;
@@ -543,7 +545,6 @@ void SceneRenderer::bindSurface(SurfaceProgram& s) {
     gl::Uniform4fv(s.pointPos, c.pointCount, c.pointPos);
     gl::Uniform3fv(s.pointColor, c.pointCount, c.pointColor);
   }
-  gl::Uniform1i(s.fogMode, c.fogMode);
   gl::Uniform3f(s.fogColor, c.fogColor.r, c.fogColor.g, c.fogColor.b);
   gl::Uniform3f(s.fogParams, c.fogParams.x, c.fogParams.y, c.fogParams.z);
 }
@@ -594,7 +595,8 @@ void SceneRenderer::useMaterial(const Material& m, bool forEffects) {
     int key = variant ? Programs::kAlphaTest : 0;
     if (tex) key |= Programs::kTextured;
     if (look.lit) key |= Programs::kLit | (cam_.pointCount > 0 ? Programs::kLamps : 0);
-    if (cam_.fogMode != 0) key |= Programs::kFog;
+    if (cam_.fogMode != 0)
+      key |= Programs::kFog | (cam_.fogMode == 1 ? Programs::kFogLinear : cam_.fogMode == 2 ? Programs::kFogExp : 0);
     if (look.premultiply) key |= Programs::kPremultiply;
     std::string error;
     SurfaceProgram* sp = surface(key, error);

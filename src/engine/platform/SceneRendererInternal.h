@@ -49,7 +49,7 @@ inline void uniformColor(GLint loc, const Color& c) { gl::Uniform4f(loc, c.r, c.
 struct SceneRenderer::SurfaceProgram {
   GLuint id = 0;
   GLint viewProj, texST, color, tex, cutoff, sunDir, sunColor, ambient, pointCount, pointPos, pointColor, eye, gloss,
-      fogMode, fogColor, fogParams;
+      fogColor, fogParams;
   unsigned cameraGeneration = 0;  // which camera's values it holds
 };
 
@@ -60,7 +60,12 @@ struct SceneRenderer::EffectProgram {
 };
 
 struct SceneRenderer::Programs {
-  enum Variant { kAlphaTest = 1, kTextured = 2, kLit = 4, kLamps = 8, kFog = 16, kPremultiply = 32, kVariants = 64 };
+  // Fog's formula is chosen when the program is built: a software rasteriser would work out
+  // every formula a uniform picks from at every pixel.
+  enum Variant {
+    kAlphaTest = 1, kTextured = 2, kLit = 4, kLamps = 8, kFog = 16, kPremultiply = 32, kFogLinear = 64, kFogExp = 128,
+    kVariants = 256
+  };
   SurfaceProgram surfaces[kVariants];
   enum EffectVariant { kEffectAlphaTest = 1, kEffectTextured = 2, kEffectDot = 4, kEffectVariants = 8 };
   EffectProgram effects[kEffectVariants];

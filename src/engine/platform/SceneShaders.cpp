@@ -29,9 +29,10 @@ void main() {
 }
 )";
 
-// Built per variant (ALPHA_TEST, TEXTURED, LIT, LAMPS, FOG, PREMULTIPLY) when first needed: a
-// software rasteriser runs every instruction of a shader for every pixel, branches on uniforms
-// included, and a shader that may discard also loses the early depth test.
+// Built per variant (ALPHA_TEST, TEXTURED, LIT, LAMPS, FOG with FOG_LINEAR or FOG_EXP, else the
+// squared exponential, PREMULTIPLY) when first needed: a software rasteriser runs every
+// instruction of a shader for every pixel, branches on uniforms included, and a shader that may
+// discard also loses the early depth test.
 extern const char* const kSurfaceFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -47,7 +48,6 @@ uniform vec4 uPointPos[4];
 uniform vec3 uPointColor[4];
 uniform vec3 uEye;
 uniform float uGloss;
-uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 out vec4 outColor;
@@ -85,9 +85,13 @@ void main() {
 #endif
 #ifdef FOG
   float dist = length(uEye - vWorld);
-  float f = uFogMode == 1 ? clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
-          : uFogMode == 2 ? exp(-uFogParams.x * dist)
-                          : exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+#if defined(FOG_LINEAR)
+  float f = clamp((uFogParams.z - dist) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+#elif defined(FOG_EXP)
+  float f = exp(-uFogParams.x * dist);
+#else
+  float f = exp(-(uFogParams.x * dist) * (uFogParams.x * dist));
+#endif
   rgb = mix(uFogColor, rgb, f);
 #endif
 #ifdef PREMULTIPLY

@@ -261,6 +261,35 @@ TEST_F(RendererTest, OpaqueThingsDrawNearestFirst) {
   EXPECT_TRUE(near(s.at(5, 5), 0, 0, 255));
 }
 
+TEST_F(RendererTest, FogOfEachModeHalvesTheColourWhereItShould) {
+  camera({0, 0, -5}, {0, 0, 0, 1});
+  // A white wall 10 m away; black fog set to take half of it there in each mode.
+  primitive(engine::PrimitiveType::Quad, engine::shaders::kUnlit, {1, 1, 1, 1}, {0, 0, 5}, {40, 40, 1});
+  auto& st = world.service<engine::RenderService>().settings;
+  st.fog = true;
+  st.fogColor = {0, 0, 0, 1};
+  struct Case {
+    const char* name;
+    engine::FogMode mode;
+    float density, start, end;
+  };
+  const Case cases[] = {
+      {"linear", engine::FogMode::Linear, 0, 0, 20},
+      {"exponential", engine::FogMode::Exponential, 0.0693147f, 0, 0},
+      {"squared exponential", engine::FogMode::ExponentialSquared, 0.0832555f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    st.fogMode = c.mode;
+    st.fogDensity = c.density;
+    st.fogStart = c.start;
+    st.fogEnd = c.end;
+    Shot s = shoot();
+    EXPECT_TRUE(near(s.at(kW / 2, kH / 2), 128, 128, 128, 3)) << c.name;
+  }
+  st.fog = false;
+  EXPECT_TRUE(near(shoot().at(kW / 2, kH / 2), 255, 255, 255)) << "no fog";
+}
+
 TEST_F(RendererTest, SunLightsTheFacingSide) {
   camera({0, 0, -4}, {0, 0, 0, 1});
   engine::Node* sun = world.createNode("Sun");
