@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameTest.h"
+#include "character/Controller.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/BossMgr.h"
@@ -14,6 +15,21 @@ namespace {
 
 using engine::Node;
 using engine::Vector3;
+
+// Counts the trigger calls that come from the player's noise sphere.
+class NoiseListener : public engine::Component {
+  BR_COMPONENT(NoiseListener)
+ public:
+  int touches = 0;
+  void onTriggerEnter(engine::Collider& other) override { count(other); }
+  void onTriggerStay(engine::Collider& other) override { count(other); }
+
+ private:
+  void count(engine::Collider& other) {
+    if (other.node().name == "Noise Collider") ++touches;
+  }
+};
+BR_DESCRIBE(NoiseListener) {}
 
 class GameScenePhysics : public game_test::GameTest {
  protected:
@@ -54,6 +70,39 @@ TEST_F(GameScenePhysics, PursuersPassThroughOneAnotherAndThroughThePlayer) {
   EXPECT_FALSE(engine::physics().layersCollide(enemy, enemy));
   EXPECT_FALSE(engine::physics().layersCollide(enemy, engine::layers::nameToLayer("Character")));
   EXPECT_TRUE(engine::physics().layersCollide(enemy, engine::layers::nameToLayer("Ground")));
+}
+
+TEST_F(GameScenePhysics, TheNoiseSphereMeetsEnemiesAndNothingElse) {
+  load(0);
+  int noise = engine::layers::nameToLayer("Noise Collider");
+  int enemy = engine::layers::nameToLayer("Enemy");
+  for (const char* other : {"Default", "Character", "Head", "Ground", "Noise Collider", "Smoke"})
+    EXPECT_FALSE(engine::physics().layersCollide(noise, engine::layers::nameToLayer(other))) << other;
+  EXPECT_TRUE(engine::physics().layersCollide(noise, enemy));
+
+  // A loud player: the sphere reaches the floor it stands on, its own capsule and a box on
+  // "Enemy" beside it; only the box hears it.
+  auto* player = world.findObjectOfType<Brantwell::QFX::Scripts::Controller>();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->noiseCollider.get(), nullptr);
+  player->IdleNoise = player->MovementNoise = player->SprintMovementNoise = 3.0f;
+  player->CrouchIdleNoise = player->CrouchMovementNoise = 3.0f;
+  player->noiseRadius = 3.0f;
+  Node* floor = world.find("Floor");
+  ASSERT_NE(floor, nullptr);
+  auto* onFloor = floor->add<NoiseListener>();
+  auto* onPlayer = player->node().add<NoiseListener>();
+  Node* box = world.createNode("Listener");
+  box->layer = enemy;
+  box->transform().setPosition(player->transform().position() + Vector3{0, 0.5f, 1.0f});
+  box->add<engine::BoxCollider>();
+  box->add<engine::RigidBody>()->isKinematic = true;
+  auto* onEnemy = box->add<NoiseListener>();
+  frames(10);
+  EXPECT_FLOAT_EQ(player->noiseCollider->radius, 3.0f);
+  EXPECT_GT(onEnemy->touches, 0);
+  EXPECT_EQ(onFloor->touches, 0);
+  EXPECT_EQ(onPlayer->touches, 0);
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ void separateEnemies(engine::World& w) {
   // Nor do they shove the player's character off its spot when they leap at it: strikes land
   // through their animations' events, shots through ray casts, neither through contact.
   physics.setLayerCollision(enemy, engine::layers::nameToLayer("Character"), false);
+  // The player's noise sphere is for the hearing of opponents, which carry their hit colliders
+  // on "Enemy": it meets those and nothing else. Otherwise it pairs every step with the floor
+  // and its own character's capsule, and nothing on either side listens for that.
+  const int noise = engine::layers::nameToLayer("Noise Collider");
+  for (int layer = 0; layer < 32; ++layer)
+    if (layer != enemy) physics.setLayerCollision(noise, layer, false);
 }
 
 }  // namespace content
