@@ -114,8 +114,7 @@ struct MoveContext {
     if (len < 1e-7f) return false;
     btVector3 to = from + delta;
     MoverSweep cb(filter, from, to);
-    castShape(im.dyn, shape, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb,
-              0.0f, im.dynamicInWorld == 0);
+    castShape(im.dyn, shape, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb);
     if (!cb.hasHit()) return false;
     out.distance = cb.m_closestHitFraction * len;
     out.normal = cb.m_hitNormalWorld.length2() > 1e-12f ? cb.m_hitNormalWorld.normalized() : -delta / len;
@@ -144,7 +143,7 @@ struct MoveContext {
     btVector3 from = h.point + out * 0.005f + btVector3(0, stepOffset + 0.01f, 0);
     btVector3 to = from - btVector3(0, stepOffset + 0.05f, 0);
     ProbeRay ray(filter, from, to);
-    castRay(im.dyn, from, to, ray, im.dynamicInWorld == 0);
+    castRay(im.dyn, from, to, ray);
     return ray.hasHit() && walkable(ray.m_hitNormalWorld.normalized());
   }
 

@@ -162,7 +162,6 @@ void Impl::addBodyToWorld(BodyState& b) {
     r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
   r.updateInertiaTensor();
   dyn.addRigidBody(&r, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-  if (!b.kinematic) ++dynamicInWorld;
   r.setGravity(!b.kinematic && b.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
   r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   r.setDeactivationTime(0);
@@ -177,7 +176,6 @@ void Impl::addBodyToWorld(BodyState& b) {
 void Impl::removeBodyFromWorld(BodyState& b) {
   if (!b.inWorld) return;
   dyn.removeRigidBody(b.rigid.get());
-  if (!b.kinematic) --dynamicInWorld;
   b.inWorld = false;
 }
 

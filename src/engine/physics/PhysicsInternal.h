@@ -217,9 +217,6 @@ struct Impl {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<JointState>> joints;
   std::vector<BodyState*> bodyOrder;  // parents before children, for writing poses back
-  // Dynamic bodies in Bullet's world: only their broadphase boxes can lag behind them, so while
-  // there are none a cast may skip whatever lies beyond its nearest hit so far.
-  int dynamicInWorld = 0;
   bool orderDirty = true;
   // Something waits in flush(); queries skip it entirely otherwise.
   bool dirty = true;

@@ -181,7 +181,7 @@ RaycastHit Impl::toHit(const RawHit& h, float length) const {
 
 bool Impl::rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RaycastHit& hit) {
   ClosestRay cb(f);
-  castRay(dyn, from, to, cb, dynamicInWorld == 0);
+  castRay(dyn, from, to, cb);
   if (!cb.collider) return false;
   float len = (to - from).length();
   float dist = cb.m_closestHitFraction * len;
@@ -243,7 +243,7 @@ float Impl::nearestOfFan(const btVector3& from, const btVector3* to, size_t n, c
 int Impl::rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f) {
   rawHits.clear();
   AllRays cb(f, rawHits, from, to);
-  castRay(dyn, from, to, cb, dynamicInWorld == 0);
+  castRay(dyn, from, to, cb);
   sortAndDedupe(rawHits);
   return static_cast<int>(rawHits.size());
 }
@@ -253,7 +253,7 @@ bool Impl::sweepClosest(const btConvexShape& shape, const btTransform& from, con
   btVector3 d = to.getOrigin() - from.getOrigin();
   float len = d.length();
   Sweep cb(f, d / len, nullptr, true);
-  castShape(dyn, shape, from, to, cb, 0.0f, dynamicInWorld == 0);
+  castShape(dyn, shape, from, to, cb);
   if (!cb.best.collider) return false;
   hit = toHit(cb.best, len);
   return true;
@@ -263,7 +263,7 @@ int Impl::sweepAll(const btConvexShape& shape, const btTransform& from, const bt
   rawHits.clear();
   btVector3 d = to.getOrigin() - from.getOrigin();
   Sweep cb(f, d / d.length(), &rawHits, true);
-  castShape(dyn, shape, from, to, cb, 0.0f, dynamicInWorld == 0);
+  castShape(dyn, shape, from, to, cb);
   sortAndDedupe(rawHits);
   return static_cast<int>(rawHits.size());
 }

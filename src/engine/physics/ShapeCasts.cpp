@@ -4,7 +4,6 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
@@ -337,61 +336,15 @@ struct SweepWalk : CastWalk {
 
 }  // namespace
 
-namespace {
-// Bullet's walk of its two trees for a cast (the same tests in the same order, so the same
-// leaves in the same order), except that a branch whose box the cast does not reach before its
-// nearest hit so far is left: every leaf under it lies inside that box, and process() would turn
-// each of them down on its own box. Only for broadphases whose boxes are all current.
-void walkNearest(btBroadphaseInterface& broadphase, CastWalk& walk, const float& fraction) {
-  auto& trees = static_cast<btDbvtBroadphase&>(broadphase);
-  static btAlignedObjectArray<const btDbvtNode*> stack;
-  for (const btDbvt& tree : trees.m_sets) {
-    if (!tree.m_root) continue;
-    if (stack.size() < btDbvt::DOUBLE_STACKSIZE) stack.resize(btDbvt::DOUBLE_STACKSIZE);
-    int threshold = stack.size() - 2;
-    int depth = 1;
-    stack[0] = tree.m_root;
-    btVector3 bounds[2];
-    do {
-      const btDbvtNode* node = stack[--depth];
-      bounds[0] = node->volume.Mins() - walk.boundsHigh;
-      bounds[1] = node->volume.Maxs() - walk.boundsLow;
-      btScalar tmin = 1.0f;
-      if (!btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max)) continue;
-      if (!node->isinternal()) {
-        walk.process(static_cast<const btBroadphaseProxy*>(node->data));
-        continue;
-      }
-      tmin = 1.0f;
-      if (!btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max * fraction))
-        continue;
-      if (depth > threshold) {
-        stack.resize(stack.size() * 2);
-        threshold = stack.size() - 2;
-      }
-      stack[depth++] = node->childs[0];
-      stack[depth++] = node->childs[1];
-    } while (depth);
-  }
-}
-}  // namespace
-
-void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
-             bool boxesCurrent) {
+void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
   RayWalk walk(from, to, cb);
-  if (boxesCurrent)
-    walkNearest(*world.getBroadphase(), walk, cb.m_closestHitFraction);
-  else
-    world.getBroadphase()->rayTest(from, to, walk);
+  world.getBroadphase()->rayTest(from, to, walk);
 }
 
 void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,
-               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration, bool boxesCurrent) {
+               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration) {
   SweepWalk walk(shape, from, to, cb, allowedPenetration);
-  if (boxesCurrent)
-    walkNearest(*world.getBroadphase(), walk, cb.m_closestHitFraction);
-  else
-    world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), walk, walk.boundsLow, walk.boundsHigh);
+  world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), walk, walk.boundsLow, walk.boundsHigh);
 }
 
 }  // namespace engine::physics_detail

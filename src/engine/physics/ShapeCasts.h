@@ -9,11 +9,8 @@
 namespace engine::physics_detail {
 
 // As btCollisionWorld::rayTest: every object the filter lets through, nearest or all by cb.
-// boxesCurrent: every broadphase box holds its object where it is now (no dynamic body is in
-// the world), so parts of the broadphase beyond the nearest hit so far need no visit: the same
-// objects are tried in the same order, less those that could not have been hit.
 void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-             btCollisionWorld::RayResultCallback& cb, bool boxesCurrent = false);
+             btCollisionWorld::RayResultCallback& cb);
 
 // The broadphase walk of a cast, set up as Bullet sets up its own.
 struct CastWalk : btBroadphaseRayCallback {
@@ -39,6 +36,6 @@ struct RayWalk : CastWalk {
 // As btCollisionWorld::convexSweepTest for a shape that moves without turning. A sphere is
 // cast exactly at boxes, spheres and capsules; anything else goes to Bullet.
 void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,
-               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration = 0.0f, bool boxesCurrent = false);
+               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration = 0.0f);
 
 }  // namespace engine::physics_detail
