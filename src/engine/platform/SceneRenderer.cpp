@@ -415,16 +415,20 @@ void SceneRenderer::drawSky(RenderService& rs, const Matrix4x4& invViewProj) {
 }
 
 const Mesh* SceneRenderer::lodFor(RenderService& rs, const Renderer& renderer, const Mesh* mesh, float pixelsPerMetre) {
-  // Coarser versions of the round primitives for when they are small on screen: the full
-  // tessellation of a sphere twenty pixels high is all vertex and setup work and no picture.
+  // Versions of the round primitives for their size on screen: the full tessellation of a
+  // sphere twenty pixels high is all vertex and setup work and no picture.
   if (lods_.empty()) {
-    // Half as many rings as sides (they span half the turn) keep the facets even both ways.
-    lods_.push_back({PrimitiveType::Sphere, Mesh::sphere(0.5f, 14, 7), Mesh::sphere(0.5f, 8, 4), Mesh::sphere(0.5f, 6, 3),
-                     Mesh::sphere(0.5f, 4, 2)});
-    lods_.push_back({PrimitiveType::Capsule, Mesh::capsule(0.5f, 2.0f, 14, 4), Mesh::capsule(0.5f, 2.0f, 8, 2),
-                     Mesh::capsule(0.5f, 2.0f, 6, 2), Mesh::capsule(0.5f, 2.0f, 4, 1)});
-    lods_.push_back({PrimitiveType::Cylinder, Mesh::cylinder(0.5f, 2.0f, 14), Mesh::cylinder(0.5f, 2.0f, 8),
-                     Mesh::cylinder(0.5f, 2.0f, 6), Mesh::cylinder(0.5f, 2.0f, 4)});
+    // Sides for each level; a sphere's rings and a capsule's rings per cap span a half and a
+    // quarter turn, so half and a quarter as many keep the facets even both ways.
+    const int sides[kLodLevels] = {24, 18, 14, 8, 6, 4};
+    Lod sphere{PrimitiveType::Sphere, {}}, capsule{PrimitiveType::Capsule, {}}, cylinder{PrimitiveType::Cylinder, {}};
+    for (int i = 0; i < kLodLevels; ++i) {
+      int n = sides[i];
+      sphere.levels[i] = Mesh::sphere(0.5f, n, n / 2);
+      capsule.levels[i] = Mesh::capsule(0.5f, 2.0f, n, (n + 3) / 4);
+      cylinder.levels[i] = Mesh::cylinder(0.5f, 2.0f, n);
+    }
+    lods_ = {sphere, capsule, cylinder};
   }
   for (const Lod& l : lods_) {
     if (rs.primitiveMesh(l.type).get() != mesh) continue;
@@ -435,11 +439,9 @@ const Mesh* SceneRenderer::lodFor(RenderService& rs, const Renderer& renderer, c
     float radial = std::max(std::abs(s.x), std::abs(s.z));
     if (l.type == PrimitiveType::Sphere) radial = std::max(radial, std::abs(s.y));
     float pixels = 0.5f * radial * pixelsPerMetre;
-    if (pixels >= kLodFullPixels) return mesh;
-    return pixels >= kLodMidPixels    ? l.mid.get()
-           : pixels >= kLodLowPixels  ? l.low.get()
-           : pixels >= kLodTinyPixels ? l.tiny.get()
-                                      : l.speck.get();
+    int level = 0;
+    while (level + 1 < kLodLevels && pixels < kLodPixels[level]) ++level;
+    return l.levels[level].get();
   }
   return mesh;
 }

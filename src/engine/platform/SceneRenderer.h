@@ -133,15 +133,13 @@ class SceneRenderer {
   GLuint depthFbo_ = 0, depthTex_ = 0;
   int depthW_ = 0, depthH_ = 0;
   std::shared_ptr<Mesh> unitCube_;
-  // On-screen radius (pixels) below which coarser meshes stand in: the outline of each is off
-  // the true circle by at most about a pixel and a quarter there (24, 14, 8, 6 and 4 sides).
-  static constexpr float kLodFullPixels = 52.0f;
-  static constexpr float kLodMidPixels = 17.0f;
-  static constexpr float kLodLowPixels = 9.5f;
-  static constexpr float kLodTinyPixels = 4.4f;
+  // On-screen radius (pixels) below which each next coarser level stands in (24, 18, 14, 8, 6
+  // and 4 sides): there the outline is off the true circle by about a pixel and a quarter.
+  static constexpr int kLodLevels = 6;
+  static constexpr float kLodPixels[kLodLevels - 1] = {89.0f, 52.0f, 17.0f, 9.5f, 4.4f};
   struct Lod {
     PrimitiveType type;
-    std::shared_ptr<Mesh> mid, low, tiny, speck;
+    std::shared_ptr<Mesh> levels[kLodLevels];
   };
   std::vector<Lod> lods_;
   // Triangles handed to the driver since the last flush; a flush every so many.
