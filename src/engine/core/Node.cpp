@@ -134,11 +134,13 @@ Vector3 Transform::lossyScale() const {
 void Transform::setPosition(const Vector3& p) {
   Transform* par = parent();
   localPosition_ = par ? par->inverseTransformPoint(p) : p;
+  touch();
 }
 
 void Transform::setRotation(const Quaternion& r) {
   Transform* par = parent();
   localRotation_ = (par ? Quaternion::inverse(par->rotation()) * r : r).normalized();
+  touch();
 }
 
 void Transform::setPositionAndRotation(const Vector3& p, const Quaternion& r) {
@@ -161,16 +163,18 @@ void Transform::translate(const Vector3& d, Space space) {
 
 void Transform::rotate(const Vector3& e, Space space) {
   Quaternion q = Quaternion::euler(e);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-  else
+    touch();
+  } else
     setRotation(q * rotation());
 }
 
 void Transform::rotate(const Vector3& axis, float degrees, Space space) {
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * Quaternion::angleAxis(degrees, axis)).normalized();
-  else
+    touch();
+  } else
     setRotation(Quaternion::angleAxis(degrees, axis) * rotation());
 }
 
@@ -329,6 +333,7 @@ void Node::setParent(Node* p, bool keepWorld) {
     world_.removeFromRoots(*this);
   }
   parent_ = p;
+  transform_.touch();
   if (p)
     p->childList_.push_back(this);
   else
@@ -338,6 +343,7 @@ void Node::setParent(Node* p, bool keepWorld) {
     transform_.setRotation(wr);
     Vector3 ps = p ? p->transform_.lossyScale() : Vector3::one();
     transform_.localScale_ = safeDivide(ws, ps);
+    transform_.touch();
   }
   updateActiveInHierarchy();
 }

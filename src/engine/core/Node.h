@@ -1,5 +1,6 @@
 #pragma once
 // A scene node: name, tag, layer, activation, a place in the tree, a transform and components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,11 +58,23 @@ class Transform {
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
   const Vector3& localScale() const { return localScale_; }
-  void setLocalPosition(const Vector3& p) { localPosition_ = p; }
-  void setLocalRotation(const Quaternion& r) { localRotation_ = r.normalized(); }
-  void setLocalScale(const Vector3& s) { localScale_ = s; }
+  void setLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    touch();
+  }
+  void setLocalRotation(const Quaternion& r) {
+    localRotation_ = r.normalized();
+    touch();
+  }
+  void setLocalScale(const Vector3& s) {
+    localScale_ = s;
+    touch();
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::euler(e); }
+  void setLocalEulerAngles(const Vector3& e) {
+    localRotation_ = Quaternion::euler(e);
+    touch();
+  }
 
   Vector3 position() const;
   void setPosition(const Vector3& p);
@@ -95,14 +108,25 @@ class Transform {
   Matrix4x4 localToWorldMatrix() const;
   Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
+  // Every change of a local placement or of a parent is stamped from one running count, so
+  // whoever keeps the count can tell by a walk up the parents, with no sums, whether a world
+  // placement may have changed since (the physics sync: most bones stand still most steps).
+  // Nodes are only moved on the main thread.
+  static std::uint64_t changeCount() { return changes_; }
+  // This node or one above it was moved, turned, scaled or re-parented after the count was read.
+  bool changedSince(std::uint64_t count) const;
+
  private:
   friend class Node;
   friend class World;
   void world(Vector3* position, Quaternion* rotation, Vector3* scale) const;
+  void touch() { stamp_ = ++changes_; }
+  inline static std::uint64_t changes_ = 1;
   Node& node_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};
+  std::uint64_t stamp_ = ++changes_;
 };
 
 class Node : public Object {
@@ -222,5 +246,11 @@ class Node : public Object {
   std::vector<Node*> childList_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Transform::changedSince(std::uint64_t count) const {
+  for (const Node* n = &node_; n; n = n->parent_)
+    if (n->transform_.stamp_ > count) return true;
+  return false;
+}
 
 }  // namespace engine

@@ -64,6 +64,7 @@ Node* World::createNode(std::string name, Node* parent) {
   nodes_.push_back(std::move(n));
   if (parent) {
     raw->parent_ = parent;
+    raw->transform_.touch();
     parent->childList_.push_back(raw);
   } else {
     addRoot(*raw, Node::kSceneRoot);
@@ -145,6 +146,7 @@ Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const
   n->transform_.localPosition_ = src.transform_.localPosition_;
   n->transform_.localRotation_ = src.transform_.localRotation_;
   n->transform_.localScale_ = src.transform_.localScale_;
+  n->transform_.touch();
   for (auto& c : src.components_) {
     if (c->removed_) continue;
     const TypeInfo& t = c->typeInfo();
@@ -177,6 +179,7 @@ Node* World::instantiate(const Node& original, Node* parent) {
       root->transform_.localPosition_ = original.transform().position();
       root->transform_.localRotation_ = original.transform().rotation();
       root->transform_.localScale_ = original.transform().lossyScale();
+      root->transform_.touch();
     }
     // Point references into the original tree at the copy.
     std::unordered_map<const Object*, Object*> remap(map.begin(), map.end());

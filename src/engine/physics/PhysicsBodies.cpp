@@ -335,10 +335,10 @@ void Impl::sortBodies() {
   std::stable_sort(bodyOrder.begin(), bodyOrder.end(), [](BodyState* x, BodyState* y) { return x->depth < y->depth; });
 }
 
-bool Impl::checkShape(ColliderState& cs) {
+bool Impl::checkShape(ColliderState& cs, bool mayHaveMoved) {
   Collider& c = *cs.owner;
   Collider::ShapeKey k = c.shapeKey();
-  Vector3 s = c.transform().lossyScale();
+  const Vector3 s = mayHaveMoved ? c.transform().lossyScale() : cs.scale;
   if (k == cs.key && same(s, cs.scale) && same(c.center, cs.center)) return false;
   // A lone sphere only changes its radius: keep the object (the noise sphere does this a lot).
   if (c.kind() == ColliderKind::Sphere && cs.object && cs.inWorld && same(s, cs.scale) && same(c.center, cs.center)) {
@@ -396,9 +396,13 @@ void Impl::syncTransforms() {
     BodyState& b = *bodies[i];
     if (!b.inWorld) continue;
     applyBodySettings(b, false);
+    // Nothing from the node up moved since the last look: the pose is the one compared then.
+    const Transform& bt = b.owner->transform();
+    if (b.poseCheckedAt != 0 && !bt.changedSince(b.poseCheckedAt)) continue;
+    b.poseCheckedAt = Transform::changeCount();
     Vector3 p;
     Quaternion r;
-    b.owner->transform().worldPose(p, r);
+    bt.worldPose(p, r);
     if (!same(p, b.lastPos) || !same(r, b.lastRot)) {
       // Code moved the node: the body follows (a teleport for dynamic bodies, a move for kinematic ones).
       btTransform w = toBt(p + r * b.com, r);
@@ -440,9 +444,16 @@ void Impl::syncTransforms() {
     int layer = c.node().layer & 31;
     if (!chainOk || c.isTrigger != cs.trigger || layer != cs.layer) {
       bind(cs);
+      cs.poseCheckedAt = 0;
       continue;
     }
-    if (checkShape(cs)) continue;
+    const bool moved = cs.poseCheckedAt == 0 || c.transform().changedSince(cs.poseCheckedAt);
+    if (checkShape(cs, moved)) {
+      cs.poseCheckedAt = 0;  // its pose is looked at next step
+      continue;
+    }
+    cs.poseCheckedAt = Transform::changeCount();
+    if (!moved) continue;
     if (cs.solidInCompound) {
       // A chain of more than its own node: the collider sits below its body's node.
       if (cs.body && cs.chain.size() != 1) {

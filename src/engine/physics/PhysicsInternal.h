@@ -60,6 +60,8 @@ struct ColliderState {
   // Node pose last pushed into Bullet.
   Vector3 lastPos;
   Quaternion lastRot;
+  // Transform::changeCount() when the sync last compared the node's pose and scale (0: never).
+  std::uint64_t poseCheckedAt = 0;
   // Pose in the body's node frame (compound children).
   Vector3 relPos;
   Quaternion relRot;
@@ -89,6 +91,8 @@ struct BodyState {
   btVector3 unitInertia{0.1f, 0.1f, 0.1f};  // for a mass of 1
   Vector3 lastPos;
   Quaternion lastRot;
+  // Transform::changeCount() when the sync last compared the node's pose (0: never).
+  std::uint64_t poseCheckedAt = 0;
   Vector3 preStepVelocity;
   // Settings last applied.
   float mass = -1, drag = -1, angularDrag = -1;
@@ -262,7 +266,8 @@ struct Impl {
   BodyState* findBody(ColliderState& cs, std::vector<Node*>& chain) const;
   bool buildShape(ColliderState& cs);
   // Rebuilds the shape when the collider's settings or scale changed; true when it did.
-  bool checkShape(ColliderState& cs);
+  // mayHaveMoved false: the node's chain is unchanged since the last look, so is its scale.
+  bool checkShape(ColliderState& cs, bool mayHaveMoved = true);
   void rebuildShape(ColliderState& cs);
   void makeLoneObject(ColliderState& cs);
   void addLone(ColliderState& cs);

@@ -300,3 +300,51 @@ TEST_F(PhysicsTest, PrimitivesCarryTheirUsualColliderOnlyWhenSolid) {
   ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
+
+// Between steps the sync looks only at what moved: every kind of change from a collider's own
+// node up to its grandparent reaches Bullet at the next step, after steps in which nothing moved.
+TEST_F(PhysicsTest, EveryChangeAboveAColliderReachesTheNextStep) {
+  struct Case {
+    const char* name;
+    void (*change)(Node& grand, Node& parent, Node& self, Node& elsewhere);
+  };
+  const Case cases[] = {
+      {"grandparent moved", [](Node& g, Node&, Node&, Node&) { g.transform().setPosition(g.transform().position() + Vector3{0, 0, 3}); }},
+      {"parent turned", [](Node&, Node& p, Node&, Node&) { p.transform().setLocalRotation(Quaternion::euler({0, 90, 0})); }},
+      {"parent turned in place", [](Node&, Node& p, Node&, Node&) { p.transform().rotate({0, 90, 0}); }},
+      {"parent scaled", [](Node&, Node& p, Node&, Node&) { p.transform().setLocalScale({3, 3, 3}); }},
+      {"moved itself", [](Node&, Node&, Node& s, Node&) { s.transform().setLocalPosition({2, 0, 3}); }},
+      {"moved elsewhere", [](Node&, Node&, Node& s, Node& e) { s.transform().setParent(&e.transform(), false); }},
+  };
+  for (bool withBody : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withBody ? ", kinematic body" : ", no body"));
+      const Vector3 lane{0, 0, 0};
+      Node* grand = world.createNode("Grand");
+      grand->transform().setPosition(lane);
+      Node* parent = world.createNode("Parent", grand);
+      Node* elsewhere = world.createNode("Elsewhere");
+      elsewhere->transform().setPosition({0, 0, 20});
+      Node* self = box("Self", lane + Vector3{2, 0.5f, 0}, {1, 1, 1}, 0, parent);
+      if (withBody) body(self)->isKinematic = true;
+      steps(3);  // placed, then steps with nothing moving
+      const Vector3 before = self->transform().position();
+      c.change(*grand, *parent, *self, *elsewhere);
+      steps(1);
+      const Vector3 after = self->transform().position();
+      ASSERT_GT((after - before).magnitude(), 1.0f);
+      RaycastHit hit;
+      ASSERT_TRUE(physics().raycast(after + Vector3{0, 5, 0}, {0, -1, 0}, hit, 10.0f));
+      EXPECT_EQ(hit.node(), self);
+      EXPECT_FALSE(physics().raycast(before + Vector3{0, 5, 0}, {0, -1, 0}, hit, 10.0f));
+      if (std::string(c.name) == "parent scaled") {
+        // Three times the box: a ray 1.2 m off its centre meets it.
+        ASSERT_TRUE(physics().raycast(after + Vector3{1.2f, 5, 0}, {0, -1, 0}, hit, 10.0f));
+        EXPECT_EQ(hit.node(), self);
+      }
+      world.destroy(grand);
+      world.destroy(elsewhere);
+      steps(1);
+    }
+  }
+}
