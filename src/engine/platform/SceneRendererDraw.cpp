@@ -56,16 +56,19 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye, 
     Look look = lookOf(*m);
     item.queue = look.queue;
     bool blended = !item.drawable->isMesh() || look.blended() || look.queue > queues::kAlphaTest + 50;
+    item.reach = std::max(0.0f, std::sqrt(item.distance) - b.extents.magnitude());
     (blended ? blended_ : opaque_).push_back(item);
   }
   // Opaque: by queue, then grouped by material and mesh so runs become one instanced draw, each
   // run near to far and the runs by their nearest: what is hidden behind the crowd fails the
-  // depth test instead of being shaded and then drawn over.
+  // depth test instead of being shaded and then drawn over. Near by the bounds' nearest reach,
+  // so the big surfaces (road, buildings) come early: a software rasteriser shades their many
+  // pixels while this thread still sets up the crowd, not after the last draw.
   std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
     if (a.material != b.material) return a.material < b.material;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    return a.distance < b.distance;
+    return a.reach < b.reach;
   });
   struct Run {
     int queue;
@@ -79,7 +82,7 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye, 
     while (j < opaque_.size() && opaque_[j].queue == opaque_[i].queue && opaque_[j].material == opaque_[i].material &&
            opaque_[j].mesh == opaque_[i].mesh)
       ++j;
-    runs.push_back({opaque_[i].queue, opaque_[i].distance, i, j});
+    runs.push_back({opaque_[i].queue, opaque_[i].reach, i, j});
     i = j;
   }
   std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {

@@ -95,7 +95,8 @@ struct SceneRenderer::Item {
   const Mesh* mesh;
   int queue;
   int order;        // sortingOrder
-  float distance;   // squared, from the camera
+  float distance;   // squared, from the camera to the bounds' centre
+  float reach;      // from the camera to the bounds' sphere, 0 inside it
   int instance;     // index of its matrix in the instance buffer (meshes)
 };
 

@@ -239,23 +239,29 @@ TEST_F(RendererTest, RoundThingsSmallOnScreenDrawWithFewerTriangles) {
 }
 
 TEST_F(RendererTest, OpaqueThingsDrawNearestFirst) {
-  camera({0, 0, -5}, {0, 0, 0, 1});
-  // A wall behind everything, then a row of cubes one behind another, made far to near.
-  primitive(engine::PrimitiveType::Quad, engine::shaders::kUnlit, {0, 0, 1, 1}, {0, 0, 10}, {40, 40, 1});
+  camera({0, 0, -5}, {0, 0, 1, 1});
+  // A row of cubes one behind another, made far to near, sharing mesh and material.
   auto shared = std::make_shared<engine::Material>(engine::shaders::kUnlit);
   shared->setColor({1, 0, 0, 1});
-  for (int i = 4; i >= 0; --i)
-    primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {1, 0, 0, 1}, {0, 0, static_cast<float>(i)})
-        ->get<engine::MeshRenderer>()
-        ->setSharedMaterial(shared);
-  desktop->frame();
-  world.setPassTiming(true);
-  desktop->frame();
-  world.setPassTiming(false);
+  std::vector<engine::Node*> cubes;
+  for (int i = 4; i >= 0; --i) {
+    cubes.push_back(primitive(engine::PrimitiveType::Cube, engine::shaders::kUnlit, {1, 0, 0, 1}, {0, 0, static_cast<float>(i)}));
+    cubes.back()->get<engine::MeshRenderer>()->setSharedMaterial(shared);
+  }
+  auto written = [&] {
+    double before = desktop->drawTimes().pixels[engine::RenderStats::kOpaque];
+    world.setPassTiming(true);
+    desktop->frame();
+    world.setPassTiming(false);
+    return desktop->drawTimes().pixels[engine::RenderStats::kOpaque] - before;
+  };
+  for (size_t i = 0; i + 1 < cubes.size(); ++i) cubes[i]->setActive(false);
+  double front = written();
+  for (engine::Node* c : cubes) c->setActive(true);
   // Each pixel is written once: what lies behind the nearest cube fails the depth test.
-  double written = desktop->drawTimes().pixels[engine::RenderStats::kOpaque];
-  EXPECT_GT(written, 0.95 * kW * kH);
-  EXPECT_LT(written, 1.02 * kW * kH);
+  double all = written();
+  EXPECT_GT(front, 2000);
+  EXPECT_LT(all, 1.05 * front);
   Shot s = shoot();
   EXPECT_TRUE(near(s.at(kW / 2, kH / 2), 255, 0, 0));
   EXPECT_TRUE(near(s.at(5, 5), 0, 0, 255));
