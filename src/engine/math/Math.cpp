@@ -128,14 +128,6 @@ Vector3 Vector3::slerp(const Vector3& a, const Vector3& b, float t) {
   return (na * std::cos(theta) + rel * std::sin(theta)) * mag;
 }
 
-Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
-  Vector3 d = target - current;
-  float sq = d.sqrMagnitude();
-  if (sq == 0.0f || (maxDelta >= 0.0f && sq <= maxDelta * maxDelta)) return target;
-  float m = std::sqrt(sq);
-  return current + d / m * maxDelta;
-}
-
 Vector3 Vector3::rotateTowards(const Vector3& current, const Vector3& target, float maxRadians, float maxMag) {
   float mc = current.magnitude(), mt = target.magnitude();
   if (mc < 1e-6f || mt < 1e-6f) return moveTowards(current, target, maxMag);

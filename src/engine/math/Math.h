@@ -126,6 +126,15 @@ struct Vector3 {
   static constexpr Vector3 left() { return {-1, 0, 0}; }
 };
 inline Vector3 operator*(float s, const Vector3& v) { return v * s; }
+// In the header: every pursuer homes in with it every step, and a call keeps its result waiting
+// on the square root and the divisions.
+inline Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
+  Vector3 d = target - current;
+  float sq = d.sqrMagnitude();
+  if (sq == 0.0f || (maxDelta >= 0.0f && sq <= maxDelta * maxDelta)) return target;
+  float m = std::sqrt(sq);
+  return current + d / m * maxDelta;
+}
 
 struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;
