@@ -64,13 +64,24 @@ const std::shared_ptr<Material>& RenderService::defaultMaterial() {
 }
 
 void RenderService::stepEffects(float dt) {
-  // Copies: a step may destroy or disable components (an autodestructing trail).
+  // Copies: a step may destroy or disable components (an autodestructing trail); one that
+  // left its list before its turn is not stepped.
+  steppingEffects_ = true;
+  leftWhileStepping_.clear();
   stepList_ = particles_;
   for (ParticleSystem* p : stepList_)
-    if (std::find(particles_.begin(), particles_.end(), p) != particles_.end()) p->simulate(dt);
+    if (stillListed(p)) p->simulate(dt);
+  leftWhileStepping_.clear();
   trailStepList_ = trails_;
   for (TrailRenderer* t : trailStepList_)
-    if (std::find(trails_.begin(), trails_.end(), t) != trails_.end()) t->step(dt);
+    if (stillListed(t)) t->step(dt);
+  leftWhileStepping_.clear();
+  steppingEffects_ = false;
+}
+
+bool RenderService::stillListed(const Renderer* r) const {
+  return leftWhileStepping_.empty() ||
+         std::find(leftWhileStepping_.begin(), leftWhileStepping_.end(), r) == leftWhileStepping_.end();
 }
 
 void RenderService::add(Camera* c) { addOnce(cameras_, c); }
@@ -81,8 +92,14 @@ void RenderService::add(Renderer* r) {
     r->renderSlot_ = static_cast<int>(renderers_.size());
     renderers_.push_back(r);
   }
-  if (auto* p = dynamic_cast<ParticleSystem*>(r)) addOnce(particles_, p);
-  if (auto* t = dynamic_cast<TrailRenderer*>(r)) addOnce(trails_, t);
+  if (auto* p = dynamic_cast<ParticleSystem*>(r)) {
+    addOnce(particles_, p);
+    if (steppingEffects_) std::erase(leftWhileStepping_, r);
+  }
+  if (auto* t = dynamic_cast<TrailRenderer*>(r)) {
+    addOnce(trails_, t);
+    if (steppingEffects_) std::erase(leftWhileStepping_, r);
+  }
 }
 void RenderService::remove(Renderer* r) {
   if (r->renderSlot_ >= 0) {
@@ -90,8 +107,14 @@ void RenderService::remove(Renderer* r) {
     r->renderSlot_ = -1;
     ++rendererHoles_;
   }
-  if (auto* p = dynamic_cast<ParticleSystem*>(r)) removeFrom(particles_, p);
-  if (auto* t = dynamic_cast<TrailRenderer*>(r)) removeFrom(trails_, t);
+  if (auto* p = dynamic_cast<ParticleSystem*>(r)) {
+    removeFrom(particles_, p);
+    if (steppingEffects_) leftWhileStepping_.push_back(r);
+  }
+  if (auto* t = dynamic_cast<TrailRenderer*>(r)) {
+    removeFrom(trails_, t);
+    if (steppingEffects_) leftWhileStepping_.push_back(r);
+  }
 }
 const std::vector<Renderer*>& RenderService::renderers() const {
   if (rendererHoles_) closeRendererHoles();

@@ -94,6 +94,11 @@ class RenderService : public WorldService {
   std::vector<PostProcessVolume*> volumes_;
   std::vector<ParticleSystem*> stepList_;  // reused each frame
   std::vector<TrailRenderer*> trailStepList_;
+  // While the effects step, what left their lists (and did not come back): a copy's entry is
+  // stepped when it is not among these, instead of being looked up in a list of thousands.
+  bool steppingEffects_ = false;
+  std::vector<const Renderer*> leftWhileStepping_;
+  bool stillListed(const Renderer* r) const;
   std::array<std::shared_ptr<Mesh>, 6> primitives_;
   std::shared_ptr<Material> defaultMaterial_;
 };

@@ -349,3 +349,24 @@ TEST_F(EffectsTest, WorldSpaceParticlesAreBornWhereTheEmitterPutsThemUnderTurned
     EXPECT_NEAR((inWorld->particles()[i].velocity - v).magnitude(), 0.0f, 1e-5f) << i;
   }
 }
+
+// A system switched off by an earlier one's step in the same frame is not stepped in it; the
+// others still are.
+TEST_F(EffectsTest, ASystemSwitchedOffByAnEarlierOneInTheFrameIsNotStepped) {
+  ParticleSystem* first = particles(false);
+  first->stopAction = ParticleStopAction::Disable;
+  ParticleSystem* below = particles();
+  below->node().setParent(&first->node());
+  ParticleSystem* aside = particles();
+  frames(1);
+  float belowBefore = 0, asideBefore = 0;
+  for (int i = 0; i < 600 && first->node().activeSelf(); ++i) {
+    belowBefore = below->time();
+    asideBefore = aside->time();
+    frames(1);
+  }
+  ASSERT_FALSE(first->node().activeSelf());
+  EXPECT_FALSE(below->isActiveAndEnabled());
+  EXPECT_EQ(below->time(), belowBefore);
+  EXPECT_GT(aside->time(), asideBefore);
+}
