@@ -105,19 +105,6 @@ void Transform::world(Vector3* position, Quaternion* rotation, Vector3* scale) c
   if (scale) *scale = s;
 }
 
-Vector3 Transform::position() const {
-  Vector3 p = localPosition_;
-  for (const Node* n = node_.parent_; n; n = n->parent_) {
-    const Transform& t = n->transform_;
-    if (!t.localRotation_.isIdentity())
-      p = t.localRotation_ * Vector3::scale(t.localScale_, p);
-    else if (t.localScale_.x != 1.0f || t.localScale_.y != 1.0f || t.localScale_.z != 1.0f)
-      p = Vector3::scale(t.localScale_, p);
-    p += t.localPosition_;
-  }
-  return p;
-}
-
 Quaternion Transform::rotation() const {
   Quaternion r = localRotation_;
   for (const Node* n = node_.parent_; n; n = n->parent_)

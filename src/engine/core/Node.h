@@ -247,6 +247,20 @@ class Node : public Object {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Inline: pursuers read the player's and their own position every step.
+inline Vector3 Transform::position() const {
+  Vector3 p = localPosition_;
+  for (const Node* n = node_.parent_; n; n = n->parent_) {
+    const Transform& t = n->transform_;
+    if (!t.localRotation_.isIdentity())
+      p = t.localRotation_ * Vector3::scale(t.localScale_, p);
+    else if (t.localScale_.x != 1.0f || t.localScale_.y != 1.0f || t.localScale_.z != 1.0f)
+      p = Vector3::scale(t.localScale_, p);
+    p += t.localPosition_;
+  }
+  return p;
+}
+
 inline bool Transform::changedSince(std::uint64_t count) const {
   for (const Node* n = &node_; n; n = n->parent_)
     if (n->transform_.stamp_ > count) return true;
