@@ -23,15 +23,7 @@ using testing_support::runBossrun;
 
 RunResult run(const std::string& args) {
   std::string cmd = "SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 timeout 120 '" + std::string(BOSSRUN_EXE) + "' " + args + " 2>&1";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return testing_support::runCommand(cmd);
 }
 
 // The line that starts with "digest:", or empty.

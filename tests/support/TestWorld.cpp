@@ -45,6 +45,12 @@ RunResult runBossrun(const std::string& script, const std::string& args) {
   if (args.find("--data-dir") == std::string::npos) dataArgs = " --data-dir '" + dir + "/data'";
   std::string cmd =
       std::string("'") + BOSSRUN_EXE + "' --headless " + args + dataArgs + " --exec '" + scriptPath + "' 2>&1";
+  RunResult r = runCommand(cmd);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+RunResult runCommand(const std::string& cmd) {
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -53,7 +59,6 @@ RunResult runBossrun(const std::string& script, const std::string& args) {
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
   int status = pclose(p);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::filesystem::remove_all(dir);
   return r;
 }
 

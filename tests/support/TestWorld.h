@@ -31,6 +31,8 @@ struct RunResult {
 // Runs bossrun --headless with the script and the given extra arguments; without a --data-dir
 // among them the run stores its progress in a temporary directory, never the user's.
 RunResult runBossrun(const std::string& script, const std::string& args = "");
+// Runs a shell command line and gathers what it prints and its exit code (-1 when it did not exit).
+RunResult runCommand(const std::string& cmd);
 // A fresh directory under the system temp dir, removed by the caller if it likes.
 std::string makeTempDir(const std::string& tag);
 
