@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/core/Hash.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
@@ -86,21 +87,6 @@ void tilesTouching(const BuildConfig& cfg, const Vector3& bmin, const Vector3& b
 
 namespace {
 
-struct Hasher {
-  std::uint64_t h = 1469598103934665603ull;
-  void bytes(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= b[i];
-      h *= 1099511628211ull;
-    }
-  }
-  template <class T>
-  void add(const T& v) {
-    bytes(&v, sizeof v);
-  }
-};
-
 class Collector {
  public:
   Collector(Geometry& g, const BuildConfig& cfg, int layerMask, NavGeometry kind)
@@ -133,15 +119,15 @@ class Collector {
 
   void collider(Collider& c, int area) {
     if (!c.enabled() || c.isTrigger || c.kind() == ColliderKind::Mover || movedByPhysics(c.node())) return;
-    Hasher h;
-    h.add(c.instanceId());
+    Fnv1a h;
+    h.value(c.instanceId());
     Collider::ShapeKey k = c.shapeKey();
-    h.add(k.size);
-    h.add(k.radius);
-    h.add(k.height);
-    h.add(k.direction);
-    h.add(k.mesh);
-    h.add(c.center);
+    h.value(k.size);
+    h.value(k.radius);
+    h.value(k.height);
+    h.value(k.direction);
+    h.value(k.mesh);
+    h.value(c.center);
     begin();
     switch (c.kind()) {
       case ColliderKind::Box: box(c.center, static_cast<BoxCollider&>(c).size); break;
@@ -177,10 +163,10 @@ class Collector {
   void renderMesh(MeshRenderer& r, int area) {
     if (movedByPhysics(r.node())) return;
     const Mesh& m = *r.mesh;
-    Hasher h;
-    h.add(r.instanceId());
-    h.add(&m);
-    h.add(m.revision());
+    Fnv1a h;
+    h.value(r.instanceId());
+    h.value(&m);
+    h.value(m.revision());
     begin();
     for (const Vector3& p : m.vertices) vertex(p);
     for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
@@ -226,11 +212,11 @@ class Collector {
     localTris_.push_back(c);
   }
 
-  void end(Node& node, int area, Hasher& h) {
+  void end(Node& node, int area, Fnv1a& h) {
     if (local_.empty() || localTris_.empty()) return;
     Matrix4x4 m = node.transform().localToWorldMatrix();
     h.bytes(m.m, sizeof m.m);
-    h.add(area);
+    h.value(area);
     // A mirrored transform turns the winding over, and with it which side is up.
     float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
                 m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +

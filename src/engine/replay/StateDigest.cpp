@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/core/Component.h"
+#include "engine/core/Hash.h"
 #include "engine/core/Node.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
@@ -19,27 +20,7 @@ std::map<std::string, StateDigest::Part>& parts() {
   return m;
 }
 
-// FNV-1a over the exact bytes: two runs match only when every bit does.
-struct Hasher {
-  std::uint64_t h = 1469598103934665603ull;
-  void bytes(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) {
-      h ^= b[i];
-      h *= 1099511628211ull;
-    }
-  }
-  template <class T>
-  void value(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    unsigned char buf[sizeof(T)];
-    std::memcpy(buf, &v, sizeof(T));
-    bytes(buf, sizeof(T));
-  }
-  void text(std::string_view s) {
-    value(s.size());
-    bytes(s.data(), s.size());
-  }
+struct Hasher : Fnv1a {
   void vec(const Vector3& v) {
     value(v.x);
     value(v.y);
