@@ -58,23 +58,31 @@ QueryFilter Impl::filterFor(int mask, QueryTriggers t, bool global) const {
 }
 
 namespace {
+// What the ray and sweep callbacks below share: the broadphase filter, the mesh triangle or
+// compound child that was hit, and the hit normal in world space.
+bool proxyAccepted(const QueryFilter& f, const btBroadphaseProxy* p) {
+  return f.acceptObject(static_cast<const btCollisionObject*>(p->m_clientObject));
+}
+int childIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+btVector3 worldNormal(const btCollisionObject* o, const btVector3& n, bool inWorldSpace) {
+  return inWorldSpace ? n : o->getWorldTransform().getBasis() * n;
+}
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
   const QueryFilter& f;
   Collider* collider = nullptr;
   btVector3 normal;
   int triangle = -1;
   explicit ClosestRay(const QueryFilter& filter) : f(filter) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return f.acceptObject(static_cast<const btCollisionObject*>(p->m_clientObject));
-  }
+  bool needsCollision(btBroadphaseProxy* p) const override { return proxyAccepted(f, p); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int child = childIndex(r.m_localShapeInfo);
     Collider* c = f.accept(r.m_collisionObject, child);
     if (!c) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     collider = c;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
     triangle = c->kind() == ColliderKind::Mesh ? child : -1;
     return r.m_hitFraction;
   }
@@ -86,15 +94,13 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   btVector3 from, to;
   AllRays(const QueryFilter& filter, std::vector<RawHit>& o, const btVector3& a, const btVector3& b)
       : f(filter), out(o), from(a), to(b) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return f.acceptObject(static_cast<const btCollisionObject*>(p->m_clientObject));
-  }
+  bool needsCollision(btBroadphaseProxy* p) const override { return proxyAccepted(f, p); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int child = childIndex(r.m_localShapeInfo);
     Collider* c = f.accept(r.m_collisionObject, child);
     if (!c) return m_closestHitFraction;
     m_collisionObject = r.m_collisionObject;
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
     out.push_back({c, r.m_hitFraction, n, from.lerp(to, r.m_hitFraction), c->kind() == ColliderKind::Mesh ? child : -1});
     return m_closestHitFraction;  // keep looking
   }
@@ -108,15 +114,13 @@ struct Sweep : btCollisionWorld::ConvexResultCallback {
   RawHit best{nullptr, 1.0f, {}, {}, -1};
   Sweep(const QueryFilter& filter, const btVector3& d, std::vector<RawHit>* allHits, bool skipStartOverlaps)
       : f(filter), dir(d), all(allHits), skipStart(skipStartOverlaps) {}
-  bool needsCollision(btBroadphaseProxy* p) const override {
-    return f.acceptObject(static_cast<const btCollisionObject*>(p->m_clientObject));
-  }
+  bool needsCollision(btBroadphaseProxy* p) const override { return proxyAccepted(f, p); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int child = childIndex(r.m_localShapeInfo);
     Collider* c = f.accept(r.m_hitCollisionObject, child);
     if (!c) return m_closestHitFraction;
     if (skipStart && r.m_hitFraction <= kStartFraction) return m_closestHitFraction;
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n = worldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
     if (n.dot(dir) > -1e-4f) return m_closestHitFraction;  // grazing or moving away
     RawHit h{c, r.m_hitFraction, n, r.m_hitPointLocal, c->kind() == ColliderKind::Mesh ? child : -1};
     if (all) {
