@@ -23,10 +23,7 @@ using engine::Node;
 class CharacterHealthGame : public game_test::GameTest {
  protected:
   void load(int level) {
-    world.store().setInt("Cur_Level", level);
-    world.scenes().loadNow(*engine::Scenes::find("Game"));
-    frames(1);
-    manager = world.findObjectOfType<NewGameManager>();
+    manager = loadGame(level);
     character = world.findObjectOfType<Controller>();
     ASSERT_NE(character, nullptr);
     manager->CloseStart();

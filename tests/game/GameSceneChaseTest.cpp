@@ -22,10 +22,7 @@ using engine::Vector3;
 class GameSceneChase : public game_test::GameTest {
  protected:
   void load(int level) {
-    world.store().setInt("Cur_Level", level);
-    world.scenes().loadNow(*engine::Scenes::find("Game"));
-    frames(1);
-    manager = world.findObjectOfType<NewGameManager>();
+    manager = loadGame(level);
     boss = manager->Boss;
   }
   void start() {

@@ -34,10 +34,7 @@ BR_DESCRIBE(NoiseListener) {}
 class GameScenePhysics : public game_test::GameTest {
  protected:
   void load(int level) {
-    world.store().setInt("Cur_Level", level);
-    world.scenes().loadNow(*engine::Scenes::find("Game"));
-    frames(1);
-    manager = world.findObjectOfType<NewGameManager>();
+    manager = loadGame(level);
     boss = manager->Boss;
     manager->CloseStart();
     frames(1);

@@ -36,12 +36,8 @@ class GameSceneProjectiles : public game_test::GameTest {
  protected:
   void load(int level, std::initializer_list<int> bought = {}, bool phone = false) {
     if (phone) world.setPlatform(engine::Platform::Phone);
-    world.store().setInt("Cur_Level", level);
     world.store().setInt("Coin", 0);
-    for (int n : bought) world.store().setInt("Weapon0" + std::to_string(n), 1);
-    world.scenes().loadNow(*engine::Scenes::find("Game"));
-    frames(1);
-    manager = world.findObjectOfType<NewGameManager>();
+    manager = loadGame(level, bought);
     inventory = manager->inventoryManager;
     manager->CloseStart();
     frames(120);

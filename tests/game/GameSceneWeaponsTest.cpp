@@ -27,12 +27,8 @@ using engine::Vector3;
 class GameSceneWeapons : public game_test::GameTest {
  protected:
   void load(int level, std::initializer_list<int> bought = {}) {
-    world.store().setInt("Cur_Level", level);
     world.store().setInt("Coin", 0);
-    for (int n : bought) world.store().setInt("Weapon0" + std::to_string(n), 1);
-    world.scenes().loadNow(*engine::Scenes::find("Game"));
-    frames(1);
-    manager = world.findObjectOfType<NewGameManager>();
+    manager = loadGame(level, bought);
     inventory = manager->inventoryManager;
     // The dogs' bites are not these tests' business: the character outlives any of their runs.
     inventory->Controller->health = inventory->Controller->healthPercent = 1.0e6f;

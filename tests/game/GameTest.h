@@ -1,11 +1,15 @@
 #pragma once
 // A headless world with the test host attached, for the game's own scripts.
 #include <cctype>
+#include <initializer_list>
 #include <string>
 
+#include "engine/core/Scenes.h"
 #include "engine/host/HostBridge.h"
 #include "engine/host/TestHost.h"
+#include "engine/store/KeyValueStore.h"
 #include "engine/ui/Ui.h"
+#include "game/NewGameManager.h"
 #include "support/TestWorld.h"
 
 namespace game_test {
@@ -43,6 +47,16 @@ class GameTest : public testing_support::WorldTest {
       frames(1);
     }
     return world.scenes().activeName() == name;
+  }
+
+  // Loads the Game scene at a level, with the listed shop weapons owned, and runs its first frame;
+  // the level's manager (its start panel still up).
+  NewGameManager* loadGame(int level, std::initializer_list<int> bought = {}) {
+    world.store().setInt("Cur_Level", level);
+    for (int n : bought) world.store().setInt("Weapon0" + std::to_string(n), 1);
+    world.scenes().loadNow(*engine::Scenes::find("Game"));
+    frames(1);
+    return world.findObjectOfType<NewGameManager>();
   }
 
   engine::TestHost* host = nullptr;
