@@ -1,6 +1,8 @@
 // Triggers and contacts: the pairs of each step, and their enter, stay and exit events.
 #include "engine/physics/PhysicsInternal.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,8 +32,83 @@ unsigned long long pairKey(const ColliderState& a, const ColliderState& b) {
 }
 }  // namespace
 
+namespace {
+// Whether two convex shapes come within kTriggerTouch of each other, margins included. The
+// distance between their cores answers most cases; cores that overlap are touching whatever
+// the depth, which is what spares the penetration search a big trigger around a small
+// object would otherwise run every step.
+bool convexTouch(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
+  btGjkEpaSolver2::sResults r;
+  const btVector3 guess = tb.getOrigin() - ta.getOrigin();
+  if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, r)) return r.distance - a->getMargin() - b->getMargin() <= kTriggerTouch;
+  if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+  // The core search gave up (shapes just about touching): ask the full test.
+  return btGjkEpaSolver2::Penetration(a, ta, b, tb, guess, r);
+}
+
+bool allConvex(const btCollisionShape* s) {
+  if (s->isConvex()) return true;
+  if (!s->isCompound()) return false;
+  auto* c = static_cast<const btCompoundShape*>(s);
+  for (int i = 0; i < c->getNumChildShapes(); ++i)
+    if (!c->getChildShape(i)->isConvex()) return false;
+  return true;
+}
+}  // namespace
+
+bool Impl::touchTriggers(btBroadphasePair& pair) {
+  auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // The trigger is a lone object of its own; put it first.
+  if (!tagOf(o0)->trigger) std::swap(o0, o1);
+  const btCollisionShape* ts = o0->getCollisionShape();
+  const btCollisionShape* os = o1->getCollisionShape();
+  if (!ts->isConvex() || !allConvex(os)) return false;
+  if (pair.m_algorithm) {
+    // Never expected (a collider changing kind leaves and rejoins the world), but no stale points.
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+  }
+  ColliderState* trigger = stateOf(o0, 0);
+  const auto* tc = static_cast<const btConvexShape*>(ts);
+  const btTransform& tw = o0->getWorldTransform();
+  if (!os->isCompound()) {
+    if (convexTouch(tc, tw, static_cast<const btConvexShape*>(os), o1->getWorldTransform()))
+      triggerTouches.emplace_back(trigger, stateOf(o1, 0));
+    return true;
+  }
+  // A body of several colliders: each child near the trigger's box is tested on its own.
+  btVector3 tMin, tMax;
+  ts->getAabb(tw, tMin, tMax);
+  const btVector3 slack(kTriggerTouch, kTriggerTouch, kTriggerTouch);
+  tMin -= slack;
+  tMax += slack;
+  auto* compound = static_cast<const btCompoundShape*>(os);
+  for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+    const auto* cs = static_cast<const btConvexShape*>(compound->getChildShape(i));
+    const btTransform cw = o1->getWorldTransform() * compound->getChildTransform(i);
+    btVector3 cMin, cMax;
+    cs->getAabb(cw, cMin, cMax);
+    if (!TestAabbAgainstAabb2(tMin, tMax, cMin, cMax)) continue;
+    if (convexTouch(tc, tw, cs, cw)) triggerTouches.emplace_back(trigger, stateOf(o1, i));
+  }
+  return true;
+}
+
 void Impl::collectPairs() {
   curPairs.clear();
+  for (auto [sa, sb] : triggerTouches) {
+    if (!sa || !sb || sa == sb || sa->removed || sb->removed) continue;
+    if (!collides(sa->layer, sb->layer) || !(isMovingSide(*sa) || isMovingSide(*sb))) continue;
+    const bool swap = sa->owner->instanceId() > sb->owner->instanceId();
+    PairRec rec;
+    rec.a = swap ? sb : sa;
+    rec.b = swap ? sa : sb;
+    rec.key = pairKey(*rec.a, *rec.b);
+    rec.trigger = true;
+    curPairs.push_back(rec);
+  }
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);

@@ -71,6 +71,10 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
     }
     return;
   }
+  if (ta && tb && (ta->trigger || tb->trigger)) {
+    Impl* impl = ta->collider ? ta->collider->impl : ta->body->impl;
+    if (impl->touchTriggers(pair)) return;
+  }
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 }  // namespace

@@ -233,6 +233,8 @@ struct Impl {
 
   // Contacts and triggers.
   std::vector<PairRec> prevPairs, curPairs;
+  // Trigger pairs found touching in the step's narrow phase (see touchTriggers), for collectPairs.
+  std::vector<std::pair<ColliderState*, ColliderState*>> triggerTouches;
   std::vector<PairEvent> events;
   bool delivering = false;
   std::vector<std::unique_ptr<ColliderState>> graveyard;  // freed after delivery
@@ -294,6 +296,9 @@ struct Impl {
   void writeBack();
 
   // Events.
+  // A pair with a trigger needs only to know whether the two touch, not how deep: tests it here
+  // instead of Bullet's contact generation. False when a shape is not convex (Bullet's way then).
+  bool touchTriggers(btBroadphasePair& pair);
   void collectPairs();
   void diffPairs();
   void deliverEvents();

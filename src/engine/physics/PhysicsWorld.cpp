@@ -262,6 +262,7 @@ void PhysicsWorld::step(float dt) {
   im.flush();
   im.syncTransforms();
   for (auto& b : im.bodies) b->preStepVelocity = b->inWorld ? fromBt(b->rigid->getLinearVelocity()) : Vector3{};
+  im.triggerTouches.clear();
   im.dyn.stepSimulation(dt, 0, dt);
   im.writeBack();
   im.collectPairs();

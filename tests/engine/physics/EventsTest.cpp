@@ -260,3 +260,113 @@ TEST_F(PhysicsTest, AKeptHitReadsNullOnceItsColliderIsGone) {
   EXPECT_EQ(hit.node(), nullptr);
   EXPECT_EQ(hit.transform(), nullptr);
 }
+
+namespace {
+// A kinematic trigger at the origin and one other collider, placed by the case.
+struct TouchCase {
+  const char* name;
+  ColliderKind trigger;
+  float triggerSize;  // box edge, sphere radius, capsule radius (capsules are 4 radii long, along y)
+  ColliderKind other;
+  Vector3 otherAt;
+  bool expectEnter;
+};
+
+void shapeOn(Node* n, ColliderKind k, float size) {
+  switch (k) {
+    case ColliderKind::Box: n->add<BoxCollider>()->size = {size, size, size}; break;
+    case ColliderKind::Sphere: n->add<SphereCollider>()->radius = size; break;
+    case ColliderKind::Capsule: {
+      auto* c = n->add<CapsuleCollider>();
+      c->radius = size;
+      c->height = 4 * size;
+      break;
+    }
+    case ColliderKind::Mesh: {
+      // A square tile in the y = 0 plane, 2 * size across, and its convex block.
+      auto* m = n->add<MeshCollider>();
+      m->setMesh({{-size, 0, -size}, {-size, 0, size}, {size, 0, size}, {size, 0, -size}}, {0, 1, 2, 0, 2, 3});
+      break;
+    }
+    case ColliderKind::Mover: break;
+  }
+}
+
+// Others are a 0.2 m box, a 0.1 m sphere, a 0.1 m capsule, or a 1 m tile at otherAt.
+float otherSize(ColliderKind k) {
+  switch (k) {
+    case ColliderKind::Box: return 0.2f;
+    case ColliderKind::Mesh: return 1.0f;
+    default: return 0.1f;
+  }
+}
+
+const TouchCase kTouchCases[] = {
+    // Deep inside a big trigger (a casing's catch box around a limb) is touching.
+    {"small box deep in a big box", ColliderKind::Box, 5.0f, ColliderKind::Box, {0.3f, 0.2f, 0.1f}, true},
+    {"capsule deep in a big box", ColliderKind::Box, 5.0f, ColliderKind::Capsule, {0, 0, 0}, true},
+    {"sphere deep in a big sphere", ColliderKind::Sphere, 3.0f, ColliderKind::Sphere, {0.5f, 0, 0}, true},
+    // Faces a hair apart or a hair into each other.
+    {"box 0.02 off a box", ColliderKind::Box, 1.0f, ColliderKind::Box, {0.62f, 0, 0}, false},
+    {"box 0.02 into a box", ColliderKind::Box, 1.0f, ColliderKind::Box, {0.58f, 0, 0}, true},
+    {"sphere 0.02 off a sphere", ColliderKind::Sphere, 0.5f, ColliderKind::Sphere, {0.62f, 0, 0}, false},
+    {"sphere 0.02 into a sphere", ColliderKind::Sphere, 0.5f, ColliderKind::Sphere, {0.58f, 0, 0}, true},
+    {"capsule cap 0.02 off a box", ColliderKind::Capsule, 0.5f, ColliderKind::Box, {0, 1.12f, 0}, false},
+    {"capsule cap 0.02 into a box", ColliderKind::Capsule, 0.5f, ColliderKind::Box, {0, 1.08f, 0}, true},
+    {"capsule side 0.02 off a sphere", ColliderKind::Capsule, 0.5f, ColliderKind::Sphere, {0.62f, 0.5f, 0}, false},
+    {"capsule side 0.02 into a sphere", ColliderKind::Capsule, 0.5f, ColliderKind::Sphere, {0.58f, 0.5f, 0}, true},
+    // A triangle mesh is not convex: Bullet's own contacts decide.
+    {"tile through a box", ColliderKind::Box, 1.0f, ColliderKind::Mesh, {0, 0.3f, 0}, true},
+    {"tile above a box", ColliderKind::Box, 1.0f, ColliderKind::Mesh, {0, 0.6f, 0}, false},
+};
+}  // namespace
+
+class TriggerTouchTest : public PhysicsTest, public testing::WithParamInterface<TouchCase> {};
+
+TEST_P(TriggerTouchTest, TouchingIsTheShapesComingTogetherHoweverDeep) {
+  const TouchCase& c = GetParam();
+  Node* t = world.createNode("Trigger");
+  shapeOn(t, c.trigger, c.triggerSize);
+  t->get<Collider>()->isTrigger = true;
+  body(t)->isKinematic = true;
+  auto* log = t->add<EventLog>();
+  Node* o = world.createNode("Other");
+  o->transform().setPosition(c.otherAt);
+  shapeOn(o, c.other, otherSize(c.other));
+  steps(2);
+  EXPECT_EQ(log->count("enter:Other"), c.expectEnter ? 1 : 0) << c.name;
+  EXPECT_EQ(log->count("stay:Other"), c.expectEnter ? 1 : 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TriggerTouchTest, testing::ValuesIn(kTouchCases),
+                         [](const testing::TestParamInfo<TouchCase>& i) {
+                           std::string n = i.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(PhysicsTest, ATriggerTellsWhichCollidersOfABodyItTouches) {
+  // A kinematic body of two boxes, one inside the trigger and one well away from it; a third on
+  // a layer the trigger's layer ignores, inside it too.
+  physics().setLayerCollision(0, 9, false);
+  Node* t = box("Trigger", {0, 0, 0}, {2, 2, 2});
+  t->get<Collider>()->isTrigger = true;
+  auto* log = t->add<EventLog>();
+  Node* root = world.createNode("Cart");
+  root->transform().setPosition({0.5f, 0, 0});
+  body(root)->isKinematic = true;
+  box("Near", {0.5f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0, root);
+  box("Far", {4.0f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0, root);
+  box("Ghost", {0.2f, 0.3f, 0}, {0.4f, 0.4f, 0.4f}, 9, root);
+  steps(2);
+  EXPECT_EQ(log->count("enter:Near"), 1);
+  EXPECT_EQ(log->count("stay:Near"), 1);
+  EXPECT_EQ(log->count("enter:Far"), 0);
+  EXPECT_EQ(log->count("enter:Ghost"), 0);
+  // The body moves its near box out and the far one in.
+  root->transform().setPosition({-3.5f, 0, 0});
+  steps(1);
+  EXPECT_EQ(log->count("exit:Near"), 1);
+  EXPECT_EQ(log->count("enter:Far"), 1);
+}
