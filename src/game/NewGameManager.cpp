@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/PostProcessVolume.h"
+#include "engine/store/KeyValueStore.h"
 #include "engine/ui/Control.h"
 #include "game/ADController.h"
 #include "game/SavaDataMgr.h"
@@ -87,8 +88,19 @@ void NewGameManager::onFirstFrame() {
   world().time().timeScale = 0.0f;
 }
 
+int NewGameManager::StoredCoins() {
+  SavaDataMgr& save = SavaDataMgr::Instance();
+  const engine::KeyValueStore& store = save.store();
+  if (coinsStore_ != &store || coinsReadAt_ != store.changeCount()) {
+    coins_ = save.Coin;
+    coinsStore_ = &store;
+    coinsReadAt_ = store.changeCount();
+  }
+  return coins_;
+}
+
 void NewGameManager::onFrame() {
-  SetText(Jifen_text, std::to_string(static_cast<int>(SavaDataMgr::Instance().Coin)));
+  SetText(Jifen_text, std::to_string(StoredCoins()));
   SetText(Time_text, std::to_string(LevelTime()));
   PauseKey();
   WakeButtons();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
 #include <memory>
 
 #include "character/ProjectSettings.h"
@@ -91,6 +92,12 @@ class NewGameManager : public engine::Component {
   void WakeButtons();
   engine::Ref<engine::Node> guarded_;
   double guardEnds_ = 0.0;
+  // The balance as last read for the HUD, read again whenever the store has changed since (a
+  // read every frame is a database query every frame).
+  int StoredCoins();
+  const engine::KeyValueStore* coinsStore_ = nullptr;
+  std::uint64_t coinsReadAt_ = 0;
+  int coins_ = 0;
 
  public:
   static constexpr float kPanelGuardSeconds = 0.5f;  // real time

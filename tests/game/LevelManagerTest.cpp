@@ -318,6 +318,28 @@ TEST_F(LevelManagerTest, CoinsAreAddedThroughTheStore) {
   EXPECT_EQ(l.coins->text, "30");
 }
 
+// The HUD reads the balance again only when the store changed: a write from anywhere in the game
+// (the console's prefs, a shop) shows at the next frame, and so does a store opened anew.
+TEST_F(LevelManagerTest, TheCoinCountFollowsEveryWriteToTheStore) {
+  world.store().setInt("Coin", 10);
+  Level l = running(0);
+  frames(2);
+  EXPECT_EQ(l.coins->text, "10");
+  world.store().setInt("Coin", 77);
+  frames(1);
+  EXPECT_EQ(l.coins->text, "77");
+  l.gm->AddJifen(3);
+  frames(1);
+  EXPECT_EQ(l.coins->text, "80");
+  world.store().deleteKey("Coin");
+  frames(1);
+  EXPECT_EQ(l.coins->text, "0");
+  world.store().setInt("Coin", 5);
+  world.store().openInMemory();
+  frames(1);
+  EXPECT_EQ(l.coins->text, "0");
+}
+
 TEST_F(LevelManagerTest, ABalanceAtTheTopOfTheRangeStaysThereInsteadOfWrappingToADebt) {
   struct Case {
     int balance, coins, after;

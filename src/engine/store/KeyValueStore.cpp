@@ -82,6 +82,7 @@ KeyValueStore& World::store() { return service<KeyValueStore>(); }
 KeyValueStore::~KeyValueStore() { close(); }
 
 void KeyValueStore::close() {
+  ++changes_;
   for (auto& s : stmts_) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -306,6 +307,7 @@ KeyValueStore::Kind KeyValueStore::kind(std::string_view key) {
 }
 
 void KeyValueStore::write(std::string_view key, Kind kind, const void* value) {
+  ++changes_;
   ensureOpen();
   if (!db_) return;
   sqlite3_stmt* s = stmts_[kUpsert];
@@ -340,6 +342,7 @@ void KeyValueStore::setFloat(std::string_view key, float value) { write(key, Kin
 void KeyValueStore::setString(std::string_view key, std::string_view value) { write(key, Kind::String, &value); }
 
 void KeyValueStore::runSimple(Stmt which, std::string_view key) {
+  ++changes_;
   ensureOpen();
   if (!db_) return;
   sqlite3_stmt* s = stmts_[which];

@@ -2,6 +2,7 @@
 // The persistent key-value store: named 32-bit integers, floats and strings that survive restarts.
 // One SQLite file, one table, every write committed at once. Progress, options and door states
 // all live here.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ class KeyValueStore : public WorldService {
   // All keys, sorted.
   std::vector<std::string> keys();
 
+  // Moves with every write and delete made through this store, and when it is opened or closed.
+  // Code that reads a value every frame (a HUD's coin count) may read it again only when this has
+  // moved since it last read. Writes by another process that shares the file do not move it.
+  std::uint64_t changeCount() const { return changes_; }
+
   // $XDG_DATA_HOME/bossrun if XDG_DATA_HOME is set and absolute, else $HOME/.local/share/bossrun.
   static std::string defaultDirectory();
   static constexpr const char* kFileName = "store.db";
@@ -79,6 +85,7 @@ class KeyValueStore : public WorldService {
   // One log line per run of failures, not one per write, so a full disk does not flood the log.
   bool failing_ = false;
   int busyTimeoutMs_ = 2000;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace engine

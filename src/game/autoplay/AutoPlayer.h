@@ -11,6 +11,7 @@
 // it build the same scenes. AutoPlayer.cpp holds the service, the menus and the per-level line;
 // AutoPlayerFight.cpp the fighting.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,9 @@ class AutoPlayer : public engine::WorldService {
     // Seconds of shooting with one weapon since the last coin came in.
     float dryFiring = 0;
     int coinsSeen = 0;
+    // The store's change count when the coins were read (read again only once it moves).
+    const engine::KeyValueStore* coinsFrom = nullptr;
+    std::uint64_t coinsReadAt = 0;
     int dryFiringSlot = -1;
     // A throw under way: seconds since it was wanted, and the grenades there were then.
     float throwSeconds = 0;

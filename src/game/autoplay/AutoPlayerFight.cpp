@@ -273,7 +273,13 @@ void AutoPlayer::judgeWeapon(const Controller& c, bool firing, bool throwing) {
   fight_.grenadesBefore = -1;
   // Every hit pays coins (the boss's body and every kill): a weapon that has been shooting for a
   // while with the purse standing still hits nothing, whatever it is aimed at.
-  const int coins = world_.store().getInt("Coin");
+  engine::KeyValueStore& store = world_.store();
+  int coins = fight_.coinsSeen;
+  if (fight_.coinsFrom != &store || fight_.coinsReadAt != store.changeCount()) {
+    coins = store.getInt("Coin");
+    fight_.coinsFrom = &store;
+    fight_.coinsReadAt = store.changeCount();
+  }
   if (coins > fight_.coinsSeen || slot != fight_.dryFiringSlot) fight_.dryFiring = 0;
   fight_.coinsSeen = coins;
   fight_.dryFiringSlot = slot;

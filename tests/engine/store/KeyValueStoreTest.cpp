@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -181,6 +182,33 @@ TEST_F(StoreTest, WritesReachTheFileAtOnce) {
   EXPECT_EQ(reader.getInt("Coin"), 1500);
   writer.setInt("Coin", 1502);
   EXPECT_EQ(reader.getInt("Coin"), 1502);
+}
+
+// Readers that poll a value every frame re-read it only when the change count moved: every
+// kind of write, a delete and a reopen move it; reads do not.
+TEST_F(StoreTest, TheChangeCountMovesWithEveryChangeAndNotWithReads) {
+  KeyValueStore s;
+  ASSERT_TRUE(s.open(path_));
+  s.setInt("Coin", 1);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"setInt", [&] { s.setInt("Coin", 2); }},
+      {"the same int again", [&] { s.setInt("Coin", 2); }},
+      {"setFloat", [&] { s.setFloat("Volume", 0.5f); }},
+      {"setString", [&] { s.setString("Name", "x"); }},
+      {"deleteKey", [&] { s.deleteKey("Name"); }},
+      {"deleteAll", [&] { s.deleteAll(); }},
+      {"reopen", [&] { ASSERT_TRUE(s.open(path_)); }},
+      {"in memory", [&] { s.openInMemory(); }},
+  };
+  for (const auto& [what, change] : steps) {
+    const std::uint64_t before = s.changeCount();
+    s.getInt("Coin");
+    s.hasKey("Coin");
+    s.keys();
+    EXPECT_EQ(s.changeCount(), before) << "reads before " << what;
+    change();
+    EXPECT_NE(s.changeCount(), before) << what;
+  }
 }
 
 TEST_F(StoreTest, UnopenedStoreWorksInMemory) {
