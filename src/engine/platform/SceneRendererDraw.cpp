@@ -246,8 +246,8 @@ void SceneRenderer::batchParticles(const Item& item, const BatchView& view) {
   bool sizeCurve = !ps.sizeOverLifetime.keys.empty();
   for (const Particle& pt : ps.particles()) {
     float age = pt.normalizedAge();
-    float size = pt.size * (sizeCurve ? ps.sizeOverLifetime.evaluate(age) : 1.0f) * 0.5f;
-    Color col = pt.color * ps.colorOverLifetime.evaluate(age);
+    float size = ps.sizeOf(pt) * (sizeCurve ? ps.sizeOverLifetime.evaluate(age) : 1.0f) * 0.5f;
+    Color col = ps.colorOf(pt) * ps.colorOverLifetime.evaluate(age);
     if (size <= 0 || col.a <= 0) continue;
     Vector3 c = ps.worldPosition(pt);
     Vector3 r = view.right, u = view.up;

@@ -148,9 +148,7 @@ void ParticleSystem::spawn(int count) {
     p.startLifetime = std::max(1e-3f, spread(startLifetime, startLifetimeSpread));
     p.remainingLifetime = p.startLifetime;
     p.startSize = spread(startSize, startSizeSpread);
-    p.size = p.startSize * (sizeOverLifetime.keys.empty() ? 1.0f : sizeOverLifetime.evaluate(0.0f));
     p.startColor = startColor;
-    p.color = startColor * colorOverLifetime.evaluate(0.0f);
     p.rotation = startRotation;
     rt_.particles.push_back(p);
   }
@@ -187,9 +185,6 @@ void ParticleSystem::step(float dt) {
     }
     p.velocity += gravity * dt;
     p.position += p.velocity * dt;
-    float age = p.normalizedAge();
-    p.size = p.startSize * (sizeOverLifetime.keys.empty() ? 1.0f : sizeOverLifetime.evaluate(age));
-    p.color = p.startColor * colorOverLifetime.evaluate(age);
     ++i;
   }
 
@@ -242,7 +237,7 @@ Bounds ParticleSystem::worldBounds() const {
   float maxSize = 0;
   for (const Particle& p : rt_.particles) {
     b.encapsulate(worldPosition(p));
-    maxSize = std::max(maxSize, p.size);
+    maxSize = std::max(maxSize, sizeOf(p));
   }
   b.expand(maxSize);
   return b;

@@ -15,11 +15,11 @@ enum class StopBehavior { StopEmitting, StopEmittingAndClear };
 // one-shot effects (explosions, sparks) clean up after themselves this way.
 enum class ParticleStopAction { None, Disable, Destroy };
 
+// Size and colour are not kept: only a drawing needs them, and they follow from the age
+// (ParticleSystem::sizeOf, colorOf), so a step does not work them out for every particle.
 struct Particle {
   Vector3 position;  // in the simulation space
   Vector3 velocity;
-  Color color;
-  float size = 1;
   float rotation = 0;          // degrees about the view axis
   float remainingLifetime = 0;
   float startLifetime = 0;
@@ -92,6 +92,11 @@ class ParticleSystem : public Renderer {
   const std::vector<Particle>& particles() const { return rt_.particles; }
   // World-space position of a particle.
   Vector3 worldPosition(const Particle& p) const;
+  // A particle's size and colour at its age: its start values through the over-lifetime curves.
+  float sizeOf(const Particle& p) const {
+    return p.startSize * (sizeOverLifetime.keys.empty() ? 1.0f : sizeOverLifetime.evaluate(p.normalizedAge()));
+  }
+  Color colorOf(const Particle& p) const { return p.startColor * colorOverLifetime.evaluate(p.normalizedAge()); }
 
   // Advances by dt seconds (scaled by simulationSpeed). The render service calls it every frame
   // with the scaled frame time; tests may call it directly.

@@ -46,6 +46,35 @@ TEST_F(EffectsTest, EmissionRateKeepsAboutRateTimesLifetimeAlive) {
   }
 }
 
+// Size and colour follow each particle's age through the over-lifetime curves, from its own
+// start values, whenever they are asked for (the renderer asks; a step need not).
+TEST_F(EffectsTest, SizeAndColourFollowTheAgeFromTheStartValues) {
+  ParticleSystem* ps = particles(false);
+  ps->startSize = 2.0f;
+  ps->startColor = Color(1.0f, 0.5f, 0.25f, 1.0f);
+  ps->sizeOverLifetime = Curve::linear(0.0f, 1.0f, 1.0f, 0.0f);
+  ps->colorOverLifetime = {Color::white(), Color(1.0f, 1.0f, 1.0f, 0.0f)};
+  ps->emissionRate = 0.0f;
+  ps->emit(1);
+  ASSERT_EQ(ps->particleCount(), 1);
+  EXPECT_FLOAT_EQ(ps->sizeOf(ps->particles()[0]), 2.0f);
+  EXPECT_FLOAT_EQ(ps->colorOf(ps->particles()[0]).a, 1.0f);
+  struct Case {
+    float seconds, size, alpha;
+  } cases[] = {{0.25f, 1.5f, 0.75f}, {0.25f, 1.0f, 0.5f}, {0.25f, 0.5f, 0.25f}};
+  for (const Case& c : cases) {
+    ps->simulate(c.seconds);
+    ASSERT_EQ(ps->particleCount(), 1);
+    const Particle& p = ps->particles()[0];
+    EXPECT_NEAR(ps->sizeOf(p), c.size, 1e-4f);
+    const Color col = ps->colorOf(p);
+    EXPECT_NEAR(col.r, 1.0f, 1e-6f);
+    EXPECT_NEAR(col.g, 0.5f, 1e-6f);
+    EXPECT_NEAR(col.b, 0.25f, 1e-6f);
+    EXPECT_NEAR(col.a, c.alpha, 1e-4f);
+  }
+}
+
 TEST_F(EffectsTest, OneShotSystemStopsEmittingThenDiesOut) {
   ParticleSystem* ps = particles(false);
   seconds(1.0f);
