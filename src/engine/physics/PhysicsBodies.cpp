@@ -166,6 +166,7 @@ void Impl::addBodyToWorld(BodyState& b) {
   r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   r.setDeactivationTime(0);
   b.inWorld = true;
+  if (b.kinematic) queueKinematic(b);
   applyBodySettings(b, true);
   if (b.owner->sleepRequested_ && !b.kinematic) {
     b.owner->sleepRequested_ = false;
@@ -177,6 +178,16 @@ void Impl::removeBodyFromWorld(BodyState& b) {
   if (!b.inWorld) return;
   dyn.removeRigidBody(b.rigid.get());
   b.inWorld = false;
+  if (b.kinematicQueued) {
+    b.kinematicQueued = false;
+    std::erase(kinematicMoved, &b);
+  }
+}
+
+void Impl::queueKinematic(BodyState& b) {
+  if (b.kinematicQueued) return;
+  b.kinematicQueued = true;
+  kinematicMoved.push_back(&b);
 }
 
 void Impl::applyBodySettings(BodyState& b, bool force) {
@@ -410,13 +421,18 @@ void Impl::syncTransforms() {
       if (!b.kinematic) {
         b.rigid->setInterpolationWorldTransform(w);
         b.rigid->activate(true);
+      } else {
+        queueKinematic(b);
       }
       // A kinematic body that code moves steadily (a pursuer homing in) gets a leaf stretched
       // ahead of it, so the broadphase re-sorts it now and then instead of every step: crowds of
-      // them overlap, and each re-sort visits every leaf it overlaps.
-      broadphase.m_prediction = b.kinematic ? 2.0f : 0.0f;
-      dyn.updateSingleAabb(b.rigid.get());
-      broadphase.m_prediction = 0.0f;
+      // them overlap, and each re-sort visits every leaf it overlaps. A body of no colliders
+      // keeps its box: nothing can find it.
+      if (b.tag.layerBits != 0) {
+        broadphase.m_prediction = b.kinematic ? 2.0f : 0.0f;
+        dyn.updateSingleAabb(b.rigid.get());
+        broadphase.m_prediction = 0.0f;
+      }
       b.lastPos = p;
       b.lastRot = r;
     }

@@ -120,6 +120,7 @@ Impl::Impl(World& w)
       dyn(&dispatcher, &broadphase, &solver, &config),
       filter(*this) {
   for (auto& r : rows) r = 0xFFFFFFFFu;
+  dyn.impl = this;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   dispatcher.setNearCallback(&nearCallback);
   dyn.setGravity(toBt(gravity));

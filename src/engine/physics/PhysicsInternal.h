@@ -94,6 +94,7 @@ struct BodyState {
   // Transform::changeCount() when the sync last compared the node's pose (0: never).
   std::uint64_t poseCheckedAt = 0;
   Vector3 preStepVelocity;
+  bool kinematicQueued = false;  // in Impl::kinematicMoved
   // Settings last applied.
   float mass = -1, drag = -1, angularDrag = -1;
   bool useGravity = true, kinematic = false, continuous = true;
@@ -184,12 +185,14 @@ struct QueryFilter {
 
 // Bullet's world with two passes of its step trimmed. The bounding boxes of what code moves
 // (kinematic bodies, lone colliders, the character mover) are refreshed as they are moved, so
-// the step refreshes only the bodies it moves itself; and a kinematic body that did not move
-// gets its zero velocity without working it out.
+// the step refreshes only the bodies it moves itself (and none that nothing can find: a body of
+// no colliders); and only the kinematic bodies that moved since the last step, or the step
+// before, have their velocities worked out.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void updateAabbs() override;
+  Impl* impl = nullptr;
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
@@ -230,6 +233,10 @@ struct Impl {
   // Bodies whose compound is to be laid out again (or that are not in Bullet's world yet), so
   // finding them does not mean looking at every body; and the list being worked through.
   std::vector<BodyState*> rebuildQueue, rebuilding;
+  // Kinematic bodies moved (or put in the world) since the last step, and those that moved in it:
+  // the ones whose velocity the next step works out (the others' is zero already).
+  std::vector<BodyState*> kinematicMoved;
+  void queueKinematic(BodyState& b);
 
   // Contacts and triggers.
   std::vector<PairRec> prevPairs, curPairs;
