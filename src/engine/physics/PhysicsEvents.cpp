@@ -37,7 +37,38 @@ namespace {
 // distance between their cores answers most cases; cores that overlap are touching whatever
 // the depth, which is what spares the penetration search a big trigger around a small
 // object would otherwise run every step.
+// Shapes Bullet centres on their origin, so that the origin lies inside them.
+bool centred(const btCollisionShape* s) {
+  const int t = s->getShapeType();
+  return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+// Whether a world point lies inside one of those shapes, margins included.
+bool holds(const btCollisionShape* s, const btTransform& w, const btVector3& point) {
+  const btVector3 p = w.invXform(point);
+  switch (s->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+      return std::fabs(p.x()) <= h.x() && std::fabs(p.y()) <= h.y() && std::fabs(p.z()) <= h.z();
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar r = static_cast<const btSphereShape*>(s)->getRadius();
+      return p.length2() <= r * r;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      auto* c = static_cast<const btCapsuleShape*>(s);
+      const int axis = c->getUpAxis();
+      btVector3 q = p;
+      q[axis] -= std::clamp(p[axis], -c->getHalfHeight(), c->getHalfHeight());
+      return q.length2() <= c->getRadius() * c->getRadius();
+    }
+    default: return false;
+  }
+}
+
 bool convexTouch(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb) {
+  // One holding the other's centre (a small thing deep in a big trigger) touches it for sure.
+  if (centred(a) && centred(b) && (holds(a, ta, tb.getOrigin()) || holds(b, tb, ta.getOrigin()))) return true;
   btGjkEpaSolver2::sResults r;
   const btVector3 guess = tb.getOrigin() - ta.getOrigin();
   if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, r)) return r.distance - a->getMargin() - b->getMargin() <= kTriggerTouch;

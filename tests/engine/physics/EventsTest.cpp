@@ -270,6 +270,7 @@ struct TouchCase {
   ColliderKind other;
   Vector3 otherAt;
   bool expectEnter;
+  Vector3 triggerTurn{};  // Euler angles in degrees
 };
 
 void shapeOn(Node* n, ColliderKind k, float size) {
@@ -318,6 +319,11 @@ const TouchCase kTouchCases[] = {
     // A triangle mesh is not convex: Bullet's own contacts decide.
     {"tile through a box", ColliderKind::Box, 1.0f, ColliderKind::Mesh, {0, 0.3f, 0}, true},
     {"tile above a box", ColliderKind::Box, 1.0f, ColliderKind::Mesh, {0, 0.6f, 0}, false},
+    // A turned trigger reaches as far as its corners.
+    {"sphere off a box's face", ColliderKind::Box, 1.0f, ColliderKind::Sphere, {0.65f, 0, 0}, false},
+    {"sphere at a turned box's corner", ColliderKind::Box, 1.0f, ColliderKind::Sphere, {0.65f, 0, 0}, true, {0, 45, 0}},
+    {"sphere off a capsule's side", ColliderKind::Capsule, 0.5f, ColliderKind::Sphere, {0.95f, 0, 0}, false},
+    {"sphere in a turned capsule's cap", ColliderKind::Capsule, 0.5f, ColliderKind::Sphere, {0.95f, 0, 0}, true, {0, 0, 90}},
 };
 }  // namespace
 
@@ -326,6 +332,7 @@ class TriggerTouchTest : public PhysicsTest, public testing::WithParamInterface<
 TEST_P(TriggerTouchTest, TouchingIsTheShapesComingTogetherHoweverDeep) {
   const TouchCase& c = GetParam();
   Node* t = world.createNode("Trigger");
+  t->transform().setRotation(Quaternion::euler(c.triggerTurn));
   shapeOn(t, c.trigger, c.triggerSize);
   t->get<Collider>()->isTrigger = true;
   body(t)->isKinematic = true;
