@@ -129,6 +129,54 @@ TEST_F(PhysicsTest, KinematicBodiesFollowCodeAndPushDynamicOnes) {
   EXPECT_EQ(hit.collider->name(), "Paddle");
 }
 
+TEST_F(PhysicsTest, AKinematicBodysVelocityIsHowCodeMovedItOverTheLastStep) {
+  Node* n = box("Lift", {0, 1, 0}, {1, 1, 1});
+  auto* rb = body(n);
+  rb->isKinematic = true;
+  steps(2);
+  EXPECT_EQ(rb->velocity(), Vector3::zero());
+  const float dt = Time::kFixedStep;
+  for (int round = 0; round < 2; ++round) {
+    // Moved and turned every step: the speeds of that.
+    for (int i = 0; i < 3; ++i) {
+      n->transform().translate({0.05f, 0, 0}, Space::World);
+      n->transform().rotate({0, 2, 0}, Space::World);
+      steps(1);
+      EXPECT_NEAR(rb->velocity().x, 0.05f / dt, 1e-3f) << round << " " << i;
+      EXPECT_NEAR(rb->angularVelocity().y, 2.0f / dt, 0.05f) << round << " " << i;
+    }
+    // Left alone, it stands still from the next step on.
+    for (int i = 0; i < 2; ++i) {
+      steps(1);
+      EXPECT_EQ(rb->velocity(), Vector3::zero()) << round << " " << i;
+      EXPECT_EQ(rb->angularVelocity(), Vector3::zero()) << round << " " << i;
+    }
+    // And the same after a spell as a dynamic body held in place.
+    rb->isKinematic = false;
+    rb->useGravity = false;
+    steps(1);
+    rb->isKinematic = true;
+    steps(1);
+    EXPECT_EQ(rb->velocity(), Vector3::zero());
+  }
+}
+
+TEST_F(PhysicsTest, ABodyOfNoCollidersFallsAndIsFoundWhereItIsOnceItGetsOne) {
+  Node* n = world.createNode("Drop");
+  n->transform().setPosition({0, 10, 0});
+  auto* rb = body(n);
+  steps(30);
+  const float y = n->transform().position().y;
+  EXPECT_LT(y, 8.5f);
+  EXPECT_NEAR(rb->velocity().y, -9.81f * 30 * Time::kFixedStep, 0.05f);
+  EXPECT_FALSE(physics().raycast({0, 20, 0}, {0, -1, 0}, 40.0f));
+  n->add<SphereCollider>()->radius = 0.25f;
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({0, 20, 0}, {0, -1, 0}, hit, 40.0f));
+  EXPECT_EQ(hit.collider->name(), "Drop");
+  EXPECT_NEAR(hit.point.y, y + 0.25f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, DynamicToKinematicAndBackAtRunTime) {
   ground();
   Node* crate = box("Crate", {0, 3, 0}, {1, 1, 1});
