@@ -176,6 +176,8 @@ void Impl::addBodyToWorld(BodyState& b) {
 
 void Impl::removeBodyFromWorld(BodyState& b) {
   if (!b.inWorld) return;
+  // What it turned by is its angular velocity should it come back as a dynamic body.
+  DynamicsWorld::resolveAngular(b);
   dyn.removeRigidBody(b.rigid.get());
   b.inWorld = false;
   if (b.kinematicQueued) {

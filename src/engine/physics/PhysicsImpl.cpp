@@ -231,6 +231,7 @@ void Impl::addBody(RigidBody& rb) {
 void Impl::removeBody(RigidBody& rb) {
   BodyState* b = rb.state_;
   if (!b) return;
+  DynamicsWorld::resolveAngular(*b);
   rb.velocity_ = fromBt(b->rigid->getLinearVelocity());
   rb.angularVelocity_ = fromBt(b->rigid->getAngularVelocity()) * kRad2Deg;
   for (auto& j : joints)

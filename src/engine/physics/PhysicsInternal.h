@@ -95,6 +95,11 @@ struct BodyState {
   std::uint64_t poseCheckedAt = 0;
   Vector3 preStepVelocity;
   bool kinematicQueued = false;  // in Impl::kinematicMoved
+  // A kinematic body turned over the last step, its angular velocity not yet worked out from the
+  // turn: that waits until something reads it (see DynamicsWorld::saveKinematicState).
+  bool angularPending = false;
+  btMatrix3x3 turnFrom, turnTo;
+  btScalar turnStep = 0;
   // Settings last applied.
   float mass = -1, drag = -1, angularDrag = -1;
   bool useGravity = true, kinematic = false, continuous = true;
@@ -187,15 +192,20 @@ struct QueryFilter {
 // (kinematic bodies, lone colliders, the character mover) are refreshed as they are moved, so
 // the step refreshes only the bodies it moves itself (and none that nothing can find: a body of
 // no colliders); and only the kinematic bodies that moved since the last step, or the step
-// before, have their velocities worked out.
+// before, have their velocities worked out: the angular ones only when the solver or code reads
+// them (most turning bodies are bone-borne hit boxes that push nothing).
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void updateAabbs() override;
   Impl* impl = nullptr;
+  // Works out the angular velocity of a kinematic body that turned over the last step, if it
+  // waits (before anything reads it).
+  static void resolveAngular(BodyState& b);
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+  void solveConstraints(btContactSolverInfo& info) override;
 };
 
 struct RawHit {

@@ -63,7 +63,9 @@ void RigidBody::setVelocity(Vector3 v) {
 }
 
 Vector3 RigidBody::angularVelocity() const {
-  return state_ ? fromBt(state_->rigid->getAngularVelocity()) * kRad2Deg : angularVelocity_;
+  if (!state_) return angularVelocity_;
+  DynamicsWorld::resolveAngular(*state_);
+  return fromBt(state_->rigid->getAngularVelocity()) * kRad2Deg;
 }
 
 void RigidBody::setAngularVelocity(Vector3 v) {
@@ -164,6 +166,7 @@ Vector3 RigidBody::worldCenterOfMass() const {
 
 Vector3 RigidBody::pointVelocity(const Vector3& p) const {
   if (!state_) return velocity_ + Vector3::cross(angularVelocity_ * kDeg2Rad, p - transform().position());
+  DynamicsWorld::resolveAngular(*state_);
   btRigidBody& r = *state_->rigid;
   return fromBt(r.getVelocityInLocalPoint(toBt(p) - r.getCenterOfMassPosition()));
 }

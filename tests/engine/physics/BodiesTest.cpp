@@ -142,6 +142,10 @@ TEST_F(PhysicsTest, AKinematicBodysVelocityIsHowCodeMovedItOverTheLastStep) {
       n->transform().translate({0.05f, 0, 0}, Space::World);
       n->transform().rotate({0, 2, 0}, Space::World);
       steps(1);
+      // A point a metre out along x also swings towards -z with the turn.
+      const Vector3 pv = rb->pointVelocity(n->transform().position() + Vector3{1, 0, 0});
+      EXPECT_NEAR(pv.x, 0.05f / dt, 1e-3f) << round << " " << i;
+      EXPECT_NEAR(pv.z, -2.0f * kDeg2Rad / dt, 1e-2f) << round << " " << i;
       EXPECT_NEAR(rb->velocity().x, 0.05f / dt, 1e-3f) << round << " " << i;
       EXPECT_NEAR(rb->angularVelocity().y, 2.0f / dt, 0.05f) << round << " " << i;
     }
@@ -159,6 +163,23 @@ TEST_F(PhysicsTest, AKinematicBodysVelocityIsHowCodeMovedItOverTheLastStep) {
     steps(1);
     EXPECT_EQ(rb->velocity(), Vector3::zero());
   }
+}
+
+TEST_F(PhysicsTest, ATurningKinematicTableCarriesWhatRestsOnIt) {
+  Node* table = box("Table", {0, -0.1f, 0}, {4, 0.2f, 4});
+  body(table)->isKinematic = true;
+  Node* crate = box("Crate", {1.5f, 0.25f, 0}, {0.5f, 0.5f, 0.5f});
+  body(crate);
+  steps(20);  // settled
+  for (int i = 0; i < 30; ++i) {
+    table->transform().rotate({0, 2, 0}, Space::World);
+    steps(1);
+  }
+  // Friction takes the crate round with the table (60 degrees: some way along the arc), which
+  // it can only do knowing how fast the table's top moves.
+  const Vector3 p = crate->transform().position();
+  EXPECT_LT(p.z, -0.5f);
+  EXPECT_NEAR(Vector2(p.x, p.z).magnitude(), 1.5f, 0.3f);
 }
 
 TEST_F(PhysicsTest, ABodyOfNoCollidersFallsAndIsFoundWhereItIsOnceItGetsOne) {
