@@ -45,10 +45,15 @@ float dampingFor(float drag) {
 
 // ---- bodies ----
 btTransform Impl::colliderWorld(const ColliderState& cs) const {
+  Vector3 p;
+  Quaternion r;
   const Transform& t = cs.owner->transform();
-  Vector3 p = t.position();
-  Quaternion r = t.rotation();
-  Vector3 off = r * Vector3::scale(t.lossyScale(), cs.owner->center);
+  t.worldPose(p, r);
+  return colliderWorld(cs, p, r, t.lossyScale());
+}
+
+btTransform Impl::colliderWorld(const ColliderState& cs, const Vector3& p, Quaternion r, const Vector3& scale) const {
+  Vector3 off = r * Vector3::scale(scale, cs.owner->center);
   if (cs.isMover()) r = Quaternion::identity();  // the capsule stands upright whatever the node's turn
   return toBt(p + off, r);
 }
@@ -491,13 +496,14 @@ void Impl::syncTransforms() {
       continue;
     }
     if (!cs.inWorld) continue;
-    const Transform& t = c.transform();
-    Vector3 p = t.position();
-    Quaternion r = t.rotation();
+    Vector3 p;
+    Quaternion r;
+    c.transform().worldPose(p, r);
     if (same(p, cs.lastPos) && same(r, cs.lastRot)) continue;
     btVector3 oldMin, oldMax;
     dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), oldMin, oldMax);
-    cs.object->setWorldTransform(colliderWorld(cs));
+    // checkShape found the scale the shape was built at.
+    cs.object->setWorldTransform(colliderWorld(cs, p, r, cs.scale));
     dyn.updateSingleAabb(cs.object.get());
     cs.lastPos = p;
     cs.lastRot = r;

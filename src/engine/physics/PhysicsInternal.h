@@ -308,6 +308,8 @@ struct Impl {
 
   // Poses.
   btTransform colliderWorld(const ColliderState& cs) const;
+  // The same from the node's world pose and scale, when the caller has them.
+  btTransform colliderWorld(const ColliderState& cs, const Vector3& position, Quaternion rotation, const Vector3& scale) const;
   btTransform bodyWorld(const BodyState& b) const;  // centre-of-mass frame from the node
   void syncTransforms();
   void writeBack();
