@@ -108,13 +108,24 @@ struct MoveContext {
   float feetY = 0;  // bottom of the grown capsule where the move started
   bool steepBelow = false;
   bool groundWalkable = false;
+  // The objects the filter lets through whose leaves meet the box the whole move stays in,
+  // gathered once: every sweep and probe of the move tries only these.
+  std::vector<const btCollisionObject*>& near;
+
+  void gatherNear(const btVector3& mn, const btVector3& mx) {
+    im.gatherCandidates(mn, mx);
+    near.clear();
+    for (const btCollisionObject* o : im.candidates)
+      if (filter.acceptObject(o)) near.push_back(o);
+  }
 
   bool sweep(const btVector3& from, const btVector3& delta, Hit& out) {
     float len = delta.length();
     if (len < 1e-7f) return false;
     btVector3 to = from + delta;
     MoverSweep cb(filter, from, to);
-    castShape(im.dyn, shape, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb);
+    castShapeOver(near, shape, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+                  cb);
     if (!cb.hasHit()) return false;
     out.distance = cb.m_closestHitFraction * len;
     out.normal = cb.m_hitNormalWorld.length2() > 1e-12f ? cb.m_hitNormalWorld.normalized() : -delta / len;
@@ -143,7 +154,7 @@ struct MoveContext {
     btVector3 from = h.point + out * 0.005f + btVector3(0, stepOffset + 0.01f, 0);
     btVector3 to = from - btVector3(0, stepOffset + 0.05f, 0);
     ProbeRay ray(filter, from, to);
-    castRay(im.dyn, from, to, ray);
+    castRayOver(near, from, to, ray);
     return ray.hasHit() && walkable(ray.m_hitNormalWorld.normalized());
   }
 
@@ -264,12 +275,37 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   float skin = std::max(0.0f, skinWidth);
   btCapsuleShape grown(shape.getRadius() + skin, 2.0f * shape.getHalfHeight());
 
-  MoveContext ctx{im, cs, grown, im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
+  MoveContext ctx{im,
+                  cs,
+                  grown,
+                  im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
                   std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
-                  shape.getHalfHeight()};
+                  shape.getHalfHeight(),
+                  CollisionFlags::None,
+                  0,
+                  0,
+                  false,
+                  false,
+                  im.moverCandidates};
   ctx.filter.ignore = cs.object.get();
   ctx.filter.ignoreSubtree = &node();
   ctx.stepOffset = std::max(0.0f, stepOffset);
+
+  float upMotion = std::max(0.0f, wanted.y), downMotion = std::max(0.0f, -wanted.y);
+  btVector3 horizontal(wanted.x, 0, wanted.z);
+  float step = horizontal.length2() > 1e-12f ? std::max(0.0f, stepOffset) : 0.0f;
+
+  // However the move goes, it stays within this much of where it starts: up (with the step),
+  // along, and down (with the step again), and a step edge's probe reaches a step and a bit
+  // beyond the capsule.
+  const float reach = upMotion + horizontal.length() + downMotion + 2.0f * step + ctx.stepOffset + 0.1f;
+  auto gatherAround = [&](const btVector3& at) {
+    btVector3 mn, mx;
+    grown.getAabb(btTransform(btQuaternion::getIdentity(), at), mn, mx);
+    const btVector3 r(reach, reach, reach);
+    ctx.gatherNear(mn - r, mx + r);
+  };
+  gatherAround(start);
 
   // Out of anything we were pushed into (a body that fell on us, code that placed us badly).
   btCollisionObject& self = *cs.object;
@@ -277,17 +313,15 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
     self.setWorldTransform(btTransform(btQuaternion::getIdentity(), start));
     btVector3 mn, mx;
     shape.getAabb(self.getWorldTransform(), mn, mx);
-    im.gatherCandidates(mn, mx);
+    const btDbvtVolume here = btDbvtVolume::FromMM(mn, mx);
     Penetration pen(&self, ctx.filter);
-    for (const btCollisionObject* o : im.candidates)
-      if (ctx.filter.acceptObject(o)) im.dyn.contactPairTest(&self, const_cast<btCollisionObject*>(o), pen);
+    for (const btCollisionObject* o : ctx.near)
+      if (Intersect(static_cast<const btDbvtProxy*>(o->getBroadphaseHandle())->leaf->volume, here))
+        im.dyn.contactPairTest(&self, const_cast<btCollisionObject*>(o), pen);
     if (pen.depth <= 0) break;
     start += pen.push * (pen.depth + 1e-3f);
+    gatherAround(start);
   }
-
-  float upMotion = std::max(0.0f, wanted.y), downMotion = std::max(0.0f, -wanted.y);
-  btVector3 horizontal(wanted.x, 0, wanted.z);
-  float step = horizontal.length2() > 1e-12f ? std::max(0.0f, stepOffset) : 0.0f;
 
   ctx.feetY = start.y() - grown.getHalfHeight() - grown.getRadius();
   auto attempt = [&](float stepUp, btVector3& pos) {

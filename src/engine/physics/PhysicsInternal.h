@@ -261,6 +261,7 @@ struct Impl {
   std::vector<Collider*> overlapScratch;
   btAlignedObjectArray<const btDbvtNode*> nodeStack;
   std::vector<const btCollisionObject*> candidates;
+  std::vector<const btCollisionObject*> moverCandidates;  // what one move of the mover may touch
   btSphereShape querySphere{1.0f};
   btBoxShape queryBox{btVector3(1, 1, 1)};
   btCollisionObject queryObject;

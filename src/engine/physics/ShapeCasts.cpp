@@ -222,6 +222,127 @@ Cast castAtConvex(const btCollisionShape& shape, const btTransform& w, const btV
   return Cast::Hit;
 }
 
+// An upright capsule (its caps' centres hh above and below its centre, radius r) cast without
+// turning: a ball of radius r cast at the shape grown by the capsule's axis. That is a box again
+// for a box standing on one of its axes, and a longer upright capsule for a sphere or an upright
+// capsule; anything else goes to Bullet. Unlike a ball's cast, a start already touching the
+// shape while moving into it stops there (as Bullet's cast stops a character mover).
+Cast castCapsuleAtConvex(const btCollisionShape& shape, const btTransform& w, const btVector3& from, const btVector3& to,
+                         double r, double hh, double tMax, LocalHit& out, btVector3& worldNormal, btVector3& worldPoint) {
+  const btMatrix3x3& basis = w.getBasis();
+  constexpr double kUpright = 1.0 - 1e-6;
+  // The grown shape is cast at in its own frame, a box's or one along the world's axes.
+  LocalCast c;
+  D3 grown;             // the grown box's half extents
+  int axis = -1;        // the box's axis along the world's up, or -1 for the capsule
+  double capsuleHalf = 0, capsuleRadius = 0, targetRadius = 0, targetHalf = 0;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      for (int k = 0; k < 3 && axis < 0; ++k)
+        if (std::fabs(basis.getColumn(k).y()) >= kUpright) axis = k;
+      if (axis < 0) return Cast::General;
+      const auto& box = static_cast<const btBoxShape&>(shape);
+      grown = toD(box.getHalfExtentsWithoutMargin());
+      grown[axis] += hh;
+      capsuleRadius = r + box.getMargin();
+      c = {toD((from - w.getOrigin()) * basis), toD((to - from) * basis), tMax};
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        targetRadius = static_cast<const btSphereShape&>(shape).getRadius();
+      } else {
+        const auto& cap = static_cast<const btCapsuleShape&>(shape);
+        if (std::fabs(basis.getColumn(cap.getUpAxis()).y()) < kUpright) return Cast::General;
+        targetRadius = cap.getRadius();
+        targetHalf = cap.getHalfHeight();
+      }
+      capsuleHalf = hh + targetHalf;
+      capsuleRadius = r + targetRadius;
+      c = {toD(from - w.getOrigin()), toD(to - from), tMax};
+      break;
+    }
+    default:
+      return Cast::General;
+  }
+
+  // Already touching where it starts: a hit there when moving in, none when moving out.
+  D3 nearest;
+  if (axis >= 0) {
+    for (int i = 0; i < 3; ++i) nearest[i] = std::clamp(c.p[i], -grown[i], grown[i]);
+  } else {
+    nearest.y = std::clamp(c.p.y, -capsuleHalf, capsuleHalf);
+  }
+  const D3 off = c.p - nearest;
+  const double offLength = std::sqrt(dot(off, off));
+  bool hit = false;
+  if (offLength <= capsuleRadius) {
+    D3 n;
+    if (offLength > 1e-9) {
+      n = off * (1.0 / offLength);
+    } else if (axis >= 0) {
+      // The centre inside the box itself: out through the nearest face.
+      int best = 0;
+      for (int i = 1; i < 3; ++i)
+        if (grown[i] - std::fabs(c.p[i]) < grown[best] - std::fabs(c.p[best])) best = i;
+      n[best] = c.p[best] < 0 ? -1.0 : 1.0;
+    } else {
+      const double dl = std::sqrt(dot(c.d, c.d));
+      if (dl < 1e-12) return Cast::Miss;
+      n = c.d * (-1.0 / dl);
+    }
+    if (dot(n, c.d) >= 0) return Cast::Miss;
+    out.t = 0;
+    out.normal = n;
+    hit = true;
+  } else if (axis >= 0) {
+    hit = castBallAtBox(c, grown, capsuleRadius, out);
+  } else {
+    hit = castCapsule(c, 1, capsuleHalf, capsuleRadius, out);
+  }
+  if (!hit) return Cast::Miss;
+
+  // Where the capsule touches: the middle of the stretch its axis shares with the shape's along
+  // the up axis (a side against a wall touches along a line), pushed out to the surface.
+  const D3 centre = c.p + c.d * out.t;
+  const int up = axis >= 0 ? axis : 1;
+  const double shapeHalf = axis >= 0 ? grown[axis] - hh : targetHalf;
+  const double lo = std::max(-shapeHalf, centre[up] - hh), hi = std::min(shapeHalf, centre[up] + hh);
+  D3 point;
+  if (axis >= 0) {
+    for (int i = 0; i < 3; ++i) point[i] = std::clamp(centre[i] - out.normal[i] * capsuleRadius, -grown[i], grown[i]);
+    point[up] = lo <= hi ? 0.5 * (lo + hi) : std::clamp(centre[up], -shapeHalf, shapeHalf);
+    point = point + out.normal * (capsuleRadius - r);
+    worldNormal = basis * toF(out.normal);
+    worldPoint = w * toF(point);
+  } else {
+    point.y = lo <= hi ? 0.5 * (lo + hi) : std::clamp(centre.y, -shapeHalf, shapeHalf);
+    point = point + out.normal * targetRadius;
+    worldNormal = toF(out.normal);
+    worldPoint = w.getOrigin() + toF(point);
+  }
+  return Cast::Hit;
+}
+
+// Whether castCapsuleAtConvex works out every part of an exact compound placed at w.
+bool capsuleExactParts(const btCollisionShape& s, const btTransform& w) {
+  constexpr double kUpright = 1.0 - 1e-6;
+  const auto& c = static_cast<const btCompoundShape&>(s);
+  for (int i = 0; i < c.getNumChildShapes(); ++i) {
+    const btCollisionShape& part = *c.getChildShape(i);
+    const btMatrix3x3 basis = w.getBasis() * c.getChildTransform(i).getBasis();
+    if (part.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      bool standing = false;
+      for (int k = 0; k < 3; ++k) standing = standing || std::fabs(basis.getColumn(k).y()) >= kUpright;
+      if (!standing) return false;
+    } else if (part.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+      if (std::fabs(basis.getColumn(static_cast<const btCapsuleShape&>(part).getUpAxis()).y()) < kUpright) return false;
+    }
+  }
+  return true;
+}
+
 bool exactShape(const btCollisionShape& s) {
   const int t = s.getShapeType();
   return t == BOX_SHAPE_PROXYTYPE || t == SPHERE_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
@@ -295,13 +416,21 @@ struct SweepWalk : CastWalk {
   btCollisionWorld::ConvexResultCallback& cb;
   btTransform fromT, toT;
   float allowedPenetration;
-  double ball = -1;  // the radius when the cast shape is a ball
+  double ball = -1;     // the radius when the cast shape is a ball or an upright capsule
+  double capsule = -1;  // half the distance between an upright capsule's caps' centres
   SweepWalk(const btConvexShape& sh, const btTransform& a, const btTransform& b, btCollisionWorld::ConvexResultCallback& c,
             float allowed)
       : CastWalk(a.getOrigin(), b.getOrigin()), shape(sh), cb(c), fromT(a), toT(b), allowedPenetration(allowed) {
     btTransform turn(a.getRotation());
     shape.getAabb(turn, boundsLow, boundsHigh);
     if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) ball = static_cast<const btSphereShape&>(shape).getRadius();
+    if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE && allowed == 0.0f) {
+      const auto& cap = static_cast<const btCapsuleShape&>(shape);
+      if (std::fabs(a.getBasis().getColumn(cap.getUpAxis()).y()) >= 1.0 - 1e-6) {
+        ball = cap.getRadius();
+        capsule = cap.getHalfHeight();
+      }
+    }
   }
 
   bool process(const btBroadphaseProxy* proxy) override {
@@ -313,19 +442,29 @@ struct SweepWalk : CastWalk {
     const btTransform& w = o->getWorldTransform();
     if (ball > 0 && exactShape(s)) {
       cast(o, s, w, -1);
-    } else if (ball > 0 && exactCompound(s)) {
+    } else if (ball > 0 && exactCompound(s) && (capsule < 0 || capsuleExactParts(s, w))) {
       const auto& c = static_cast<const btCompoundShape&>(s);
       for (int i = 0; i < c.getNumChildShapes(); ++i) cast(o, *c.getChildShape(i), w * c.getChildTransform(i), i);
     } else {
-      btCollisionWorld::objectQuerySingle(&shape, fromT, toT, o, &s, w, cb, allowedPenetration);
+      general(o, s, w);
     }
     return true;
+  }
+
+  void general(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w) {
+    btCollisionWorld::objectQuerySingle(&shape, fromT, toT, const_cast<btCollisionObject*>(o), &s, w, cb, allowedPenetration);
   }
 
   void cast(const btCollisionObject* o, const btCollisionShape& s, const btTransform& w, int child) {
     LocalHit h;
     btVector3 n, point;
-    if (castAtConvex(s, w, from, to, ball, cb.m_closestHitFraction, h, n, point) != Cast::Hit) return;
+    const Cast got = capsule >= 0 ? castCapsuleAtConvex(s, w, from, to, ball, capsule, cb.m_closestHitFraction, h, n, point)
+                                  : castAtConvex(s, w, from, to, ball, cb.m_closestHitFraction, h, n, point);
+    if (got == Cast::General) {
+      if (child < 0) general(o, s, w);  // (a compound's parts were all checked first)
+      return;
+    }
+    if (got != Cast::Hit) return;
     const auto t = static_cast<float>(h.t);
     if (!(t < cb.m_closestHitFraction) || n.length2() < 1e-4f) return;
     btCollisionWorld::LocalShapeInfo part{-1, child};
@@ -335,6 +474,35 @@ struct SweepWalk : CastWalk {
 };
 
 }  // namespace
+
+namespace {
+// The objects whose leaf the cast reaches, as the broadphase's walk finds them.
+void walkOver(std::span<const btCollisionObject* const> objects, CastWalk& walk) {
+  btVector3 bounds[2];
+  for (const btCollisionObject* o : objects) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy) continue;
+    const btDbvtVolume& v = proxy->leaf->volume;
+    bounds[0] = v.Mins() - walk.boundsHigh;
+    bounds[1] = v.Maxs() - walk.boundsLow;
+    btScalar tmin = 1.0f;
+    if (!btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max)) continue;
+    if (!walk.process(proxy)) return;
+  }
+}
+}  // namespace
+
+void castRayOver(std::span<const btCollisionObject* const> objects, const btVector3& from, const btVector3& to,
+                 btCollisionWorld::RayResultCallback& cb) {
+  RayWalk walk(from, to, cb);
+  walkOver(objects, walk);
+}
+
+void castShapeOver(std::span<const btCollisionObject* const> objects, const btConvexShape& shape, const btTransform& from,
+                   const btTransform& to, btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration) {
+  SweepWalk walk(shape, from, to, cb, allowedPenetration);
+  walkOver(objects, walk);
+}
 
 void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
   RayWalk walk(from, to, cb);

@@ -6,6 +6,8 @@
 // here an object's own bounding box is tried first.
 #include <btBulletCollisionCommon.h>
 
+#include <span>
+
 namespace engine::physics_detail {
 
 // As btCollisionWorld::rayTest: every object the filter lets through, nearest or all by cb.
@@ -37,5 +39,14 @@ struct RayWalk : CastWalk {
 // cast exactly at boxes, spheres and capsules; anything else goes to Bullet.
 void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,
                btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration = 0.0f);
+
+// As castRay and castShape over the given objects only, in their order, each tried when the
+// cast reaches its broadphase leaf: several casts in one small region (the character mover's)
+// share one walk of the broadphase that gathered them. The objects must be those of a walk over
+// a box holding every cast, filtered as the callback would filter them.
+void castRayOver(std::span<const btCollisionObject* const> objects, const btVector3& from, const btVector3& to,
+                 btCollisionWorld::RayResultCallback& cb);
+void castShapeOver(std::span<const btCollisionObject* const> objects, const btConvexShape& shape, const btTransform& from,
+                   const btTransform& to, btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration = 0.0f);
 
 }  // namespace engine::physics_detail

@@ -53,6 +53,32 @@ TEST_F(MoverTest, StandsOnTheGroundAndLands) {
   EXPECT_NEAR(m->velocity().y, 0.0f, 0.01f);
 }
 
+TEST_F(MoverTest, InsideItsSkinOfTheGroundItStaysOnItAndCanStillRise) {
+  // The capsule a few millimetres above the ground, so well inside its skin: falling does not
+  // take it closer (let alone through); a step of walking (which lifts it by a step and lets it
+  // down again) leaves it resting on its skin; rising works.
+  ground();
+  box("Turned", {10, -0.5f, 0}, {4, 1, 4});
+  world.find("Turned")->transform().setRotation(Quaternion::euler(0, 30, 0));
+  for (float x : {0.0f, 10.0f}) {
+    SCOPED_TRACE(x);
+    CharacterMover* m = mover({x, 1.004f, 0});
+    steps(1);
+    CollisionFlags f = m->Move({0, -0.2f, 0});
+    EXPECT_TRUE(any(f, CollisionFlags::Below));
+    EXPECT_NEAR(m->transform().position().y, 1.004f, 1e-4f);
+    m->Move({0.3f, -0.2f, 0.1f});
+    const float rest = 1.0f + m->skinWidth;
+    EXPECT_NEAR(m->transform().position().y, rest, 3e-3f);
+    EXPECT_NEAR(m->transform().position().x, x + 0.3f, 1e-4f);
+    const float y = m->transform().position().y;
+    m->Move({0, 0.5f, 0});
+    EXPECT_NEAR(m->transform().position().y, y + 0.5f, 1e-4f);
+    world.destroy(&m->node());
+    frames(1);
+  }
+}
+
 TEST_F(MoverTest, WalkingIntoAWallStopsAndSlidesAlongIt) {
   ground();
   box("Wall", {0, 1.5f, 3}, {20, 3, 1});  // face at z = 2.5

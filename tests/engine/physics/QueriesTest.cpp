@@ -413,3 +413,78 @@ TEST_F(PhysicsTest, AFanOfLinesFindsWhatEachLineFinds) {
   EXPECT_GT(hits, 30);
   EXPECT_EQ(physics().nearestLineCast(head, std::span<const Vector3>{}), -1.0f);
 }
+
+TEST_F(PhysicsTest, UprightCapsuleSweepsLandWhereTheGeneralCastLands) {
+  // Worked out exactly at boxes standing on an axis, balls and upright capsules; a capsule
+  // leaning by a thousandth of a radian goes to the general cast and gives the answer to compare.
+  struct Case {
+    const char* name;
+    bool exact;  // (the others go to the general cast both ways)
+  };
+  const Case cases[] = {{"turned box", true},      {"box on its side", true}, {"tilted box", false}, {"ball", true},
+                        {"upright capsule", true}, {"lying capsule", false},  {"two-box body", true}};
+  Random r(5);
+  for (int which = 0; which < static_cast<int>(std::size(cases)); ++which) {
+    SCOPED_TRACE(cases[which].name);
+    Node* n = world.createNode("Target");
+    n->transform().setPosition({0.2f, 1.0f, -0.3f});
+    switch (which) {
+      case 0: n->transform().setRotation(Quaternion::euler(0, 35, 0)); n->add<BoxCollider>()->size = {1.2f, 0.6f, 2.0f}; break;
+      case 1: n->transform().setRotation(Quaternion::euler(90, 20, 0)); n->add<BoxCollider>()->size = {1.2f, 0.6f, 2.0f}; break;
+      case 2: n->transform().setRotation(Quaternion::euler(20, 35, 10)); n->add<BoxCollider>()->size = {1.2f, 0.6f, 2.0f}; break;
+      case 3: n->add<SphereCollider>()->radius = 0.6f; break;
+      case 4:
+      case 5: {
+        n->transform().setRotation(Quaternion::euler(0, 50, 0));
+        auto* c = n->add<CapsuleCollider>();
+        c->direction = which == 4 ? 1 : 0;
+        c->radius = 0.3f;
+        c->height = 1.8f;
+        break;
+      }
+      case 6: {
+        n->transform().setRotation(Quaternion::euler(0, 15, 0));
+        n->add<BoxCollider>()->size = {1, 1, 1};
+        Node* part = world.createNode("Part", n);
+        part->transform().setLocalPosition({0, 0.9f, 0.3f});
+        part->transform().setLocalRotation(Quaternion::euler(0, 30, 0));
+        part->add<BoxCollider>()->size = {0.6f, 0.8f, 0.6f};
+        n->add<RigidBody>()->isKinematic = true;
+        break;
+      }
+    }
+    steps(1);
+    const Vector3 centre = n->transform().position();
+    for (int i = 0; i < 80; ++i) {
+      const Vector3 aim = centre + randomUnit(r) * 0.15f;
+      const Vector3 from = aim + randomUnit(r) * 6.0f;
+      const Vector3 dir = (aim - from).normalized();
+      const float radius = r.range(0.1f, 0.5f), half = r.range(0.05f, 0.6f);
+      const Vector3 up{0, half, 0}, lean{half * 1e-3f, 0, 0};
+      RaycastHit exact, general;
+      ASSERT_TRUE(physics().capsuleCast(from - up, from + up, radius, dir, exact, 20.0f)) << i;
+      ASSERT_TRUE(physics().capsuleCast(from - up - lean, from + up + lean, radius, dir, general, 20.0f)) << i;
+      EXPECT_EQ(exact.collider, general.collider) << i;
+      // The general cast stops up to a centimetre or so short; the exact one touches.
+      EXPECT_GE(exact.distance, general.distance - 2e-3f) << i;
+      EXPECT_LE(exact.distance, general.distance + 0.03f) << i;
+      EXPECT_GT(Vector3::dot(exact.normal, general.normal), 0.95f) << i;
+      EXPECT_LT(Vector3::dot(exact.normal, dir), 0.0f) << i;
+      if (cases[which].exact) {
+        // On the surface (a box's edges are rounded by its margin, as the general cast sees them).
+        const bool box = dynamic_cast<const BoxCollider*>(exact.collider.get()) != nullptr;
+        EXPECT_NEAR(gap(*exact.collider, exact.point), 0.0f, box ? 0.015f : 2e-3f) << i;
+        // The capsule where it stopped just touches the surface there.
+        const Vector3 at = from + dir * exact.distance;
+        const Vector3 onAxis{at.x, std::clamp(exact.point.y, at.y - half, at.y + half), at.z};
+        EXPECT_NEAR(Vector3::distance(onAxis, exact.point), radius, 2e-3f) << i;
+      }
+      // Beside it: nothing.
+      const Vector3 across = Vector3::cross(dir, randomUnit(r)).normalized();
+      const Vector3 wide = from + across * (1.8f + radius + half + 0.2f);
+      EXPECT_FALSE(physics().capsuleCast(wide - up, wide + up, radius, dir, exact, 20.0f)) << i;
+    }
+    world.destroy(n);
+    frames(1);
+  }
+}
