@@ -342,6 +342,10 @@ void CameraController::ControlCrosshair() {
 
 engine::Color CameraController::TargetColour(const WeaponController& weapon) const {
   const Scripts::Controller& c = *Controller;
+  // Only another live character colours the crosshair: with none in the world, nothing the
+  // view rests on can.
+  auto* roster = const_cast<engine::World&>(world()).findService<CharacterRoster>();
+  if (!roster || !roster->anyBut(&c)) return engine::Color::white();
   engine::RaycastHit hit;
   const engine::Transform& from = transform();
   if (!PhysicsQueries::Raycast(const_cast<engine::World&>(world()), from.position(), from.forward(), hit, 100,

@@ -27,6 +27,7 @@ using CharacterHelper::CameraType;
 // ---- creation and start ----
 
 void Controller::onCreate() {
+  world().service<CharacterRoster>().add(this);
   if (multiplayerStatsBackground) multiplayerStatsBackground->setActive(false);
   if (healthBarImage) healthBarImage->node().setActive(false);
   if (nickNameText) nickNameText->node().setActive(false);
@@ -34,6 +35,8 @@ void Controller::onCreate() {
   if (inventoryManager) inventoryManager->Controller = this;
   eventSystem = world().findObjectOfType<engine::EventSystem>(true);
 }
+
+void Controller::onDestroy() { world().service<CharacterRoster>().remove(this); }
 
 void Controller::onFirstFrame() {
   Helper::ManageBodyColliders(BodyParts, *this);

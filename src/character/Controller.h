@@ -5,6 +5,7 @@
 // movement input source), ControllerMotion.cpp (the frame: heights, movement input, turning,
 // motion, root motion), ControllerPosture.cpp (jump, sprint, crouch, movement type,
 // footsteps) and ControllerHealth.cpp (damage, the HUD's health, death).
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/anim/AnimGraph.h"
 #include "engine/anim/AnimOverrides.h"
 #include "engine/core/Component.h"
+#include "engine/core/WorldService.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "weapons/BodyPartCollider.h"
 
@@ -238,6 +240,7 @@ class Controller : public engine::Component {
   void onEnable() override;
   void onFirstFrame() override;
   void onFrame() override;
+  void onDestroy() override;
   bool wantsRootMotion() const override { return true; }
   void onRootMotion() override;
 
@@ -280,6 +283,20 @@ class Controller : public engine::Component {
   std::vector<engine::RoutineId> changeCameraRoutines_;
   InputHelper::DeviceChangeSubscription deviceChanges_;
   mutable bool warnedDivider_ = false;
+};
+
+// The characters of a world that came to life (an active object's Controller is created) and
+// were not destroyed since: any character a query can hit is among them.
+class CharacterRoster : public engine::WorldService {
+ public:
+  explicit CharacterRoster(engine::World&) {}
+  void add(const Controller* c) { live_.push_back(c); }
+  void remove(const Controller* c) { std::erase(live_, c); }
+  // Whether any character but this one is alive in the world.
+  bool anyBut(const Controller* c) const { return live_.size() > (std::find(live_.begin(), live_.end(), c) != live_.end() ? 1u : 0u); }
+
+ private:
+  std::vector<const Controller*> live_;
 };
 
 }  // namespace Brantwell::QFX::Scripts

@@ -200,6 +200,20 @@ TEST_F(Crosshair, ItsColourFollowsWhatTheViewRestsOn) {
   otherCharacter->health = 0;
   rig->ControlCrosshair();
   EXPECT_EQ(middle(), Color::white());  // not alive
+  otherCharacter->health = 100;
+  rig->ControlCrosshair();
+  EXPECT_EQ(middle(), Color::red());
+  // Its character gone, what is left of the object does not colour the crosshair; a new one does.
+  world.destroy(otherCharacter);
+  frames(1);
+  rig->transform().setPosition({0, 1.6f, 0});
+  rig->transform().setRotation(engine::Quaternion::identity());
+  syncPhysics();
+  rig->ControlCrosshair();
+  EXPECT_EQ(middle(), Color::white());
+  other->add<Controller>()->setEnabled(false);
+  rig->ControlCrosshair();
+  EXPECT_EQ(middle(), Color::red());
 }
 
 TEST_F(Crosshair, ThePiecesFollowTheSightAndTopDownShowsOnlyTheDot) {
