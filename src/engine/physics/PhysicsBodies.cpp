@@ -171,6 +171,7 @@ void Impl::addBodyToWorld(BodyState& b) {
   r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   r.setDeactivationTime(0);
   b.inWorld = true;
+  orderDirty = true;
   if (b.kinematic) queueKinematic(b);
   applyBodySettings(b, true);
   if (b.owner->sleepRequested_ && !b.kinematic) {
@@ -185,6 +186,7 @@ void Impl::removeBodyFromWorld(BodyState& b) {
   DynamicsWorld::resolveAngular(b);
   dyn.removeRigidBody(b.rigid.get());
   b.inWorld = false;
+  orderDirty = true;
   if (b.kinematicQueued) {
     b.kinematicQueued = false;
     std::erase(kinematicMoved, &b);
@@ -345,6 +347,7 @@ void Impl::sortBodies() {
   orderDirty = false;
   bodyOrder.clear();
   for (auto& b : bodies) {
+    if (!b->inWorld || b->kinematic) continue;  // only the step moves a body, and only a dynamic one
     int d = 0;
     for (Node* n = b->owner->node().parent(); n; n = n->parent()) ++d;
     b->depth = d;

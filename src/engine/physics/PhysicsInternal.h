@@ -233,7 +233,8 @@ struct Impl {
   std::vector<std::unique_ptr<ColliderState>> colliders;
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::vector<std::unique_ptr<JointState>> joints;
-  std::vector<BodyState*> bodyOrder;  // parents before children, for writing poses back
+  // The dynamic bodies in the world, parents before children, for writing poses back.
+  std::vector<BodyState*> bodyOrder;
   bool orderDirty = true;
   // Something waits in flush(); queries skip it entirely otherwise.
   bool dirty = true;
