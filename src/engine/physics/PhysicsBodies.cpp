@@ -166,7 +166,11 @@ void Impl::addBodyToWorld(BodyState& b) {
   else
     r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
   r.updateInertiaTensor();
-  dyn.addRigidBody(&r, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  // Frozen casings and the like: kept out of Bullet's world, so its every step does not look at
+  // them. A joint brings one in (updateJoints).
+  bool jointed = false;
+  for (auto& j : joints) jointed = jointed || j->a == &b || j->b == &b;
+  if (!b.kinematic || !b.children.empty() || jointed) enterBullet(b);
   r.setGravity(!b.kinematic && b.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
   r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   r.setDeactivationTime(0);
@@ -184,13 +188,20 @@ void Impl::removeBodyFromWorld(BodyState& b) {
   if (!b.inWorld) return;
   // What it turned by is its angular velocity should it come back as a dynamic body.
   DynamicsWorld::resolveAngular(b);
-  dyn.removeRigidBody(b.rigid.get());
+  if (b.inBullet) dyn.removeRigidBody(b.rigid.get());
+  b.inBullet = false;
   b.inWorld = false;
   orderDirty = true;
   if (b.kinematicQueued) {
     b.kinematicQueued = false;
     std::erase(kinematicMoved, &b);
   }
+}
+
+void Impl::enterBullet(BodyState& b) {
+  if (b.inBullet) return;
+  dyn.addRigidBody(b.rigid.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  b.inBullet = true;
 }
 
 void Impl::queueKinematic(BodyState& b) {
@@ -282,6 +293,8 @@ void Impl::updateJoints() {
     else  // cones twist about x
       basis.setValue(n.x(), p.x(), q.x(), n.y(), p.y(), q.y(), n.z(), p.z(), q.z());
     btTransform frame(basis, pivot);
+    enterBullet(*a);
+    if (b) enterBullet(*b);
     btRigidBody& ra = *a->rigid;
     btRigidBody& rb = b ? *b->rigid : btTypedConstraint::getFixedBody();
     btTransform fa = ra.getWorldTransform().inverse() * frame;

@@ -142,7 +142,7 @@ Impl::~Impl() {
   for (auto& c : colliders)
     if (c->inWorld) dyn.removeCollisionObject(c->object.get());
   for (auto& b : bodies)
-    if (b->inWorld) dyn.removeRigidBody(b->rigid.get());
+    if (b->inBullet) dyn.removeRigidBody(b->rigid.get());
   for (auto& c : colliders) c->owner->state_ = nullptr;
   for (auto& b : bodies) b->owner->state_ = nullptr;
   for (auto& j : joints) j->owner->state_ = nullptr;

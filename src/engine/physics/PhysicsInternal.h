@@ -83,6 +83,9 @@ struct BodyState {
   std::vector<ColliderState*> lone;      // triggers and meshes that follow the body
   ObjectTag tag;
   bool inWorld = false;
+  // In Bullet's world too: a kinematic body of no colliders and no joints stays out (nothing
+  // there could meet it; its velocities are worked out all the same).
+  bool inBullet = false;
   bool compoundDirty = true;
   bool rebuildQueued = false;  // in Impl::rebuildQueue
   int generation = 0;
@@ -302,6 +305,7 @@ struct Impl {
   void applyBodySettings(BodyState& b, bool force);
   void addBodyToWorld(BodyState& b);
   void removeBodyFromWorld(BodyState& b);
+  void enterBullet(BodyState& b);
   void refreshTag(ColliderState& cs);
   void refreshBodyTag(BodyState& b);
   void updateJoints();

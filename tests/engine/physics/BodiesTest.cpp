@@ -129,8 +129,14 @@ TEST_F(PhysicsTest, KinematicBodiesFollowCodeAndPushDynamicOnes) {
   EXPECT_EQ(hit.collider->name(), "Paddle");
 }
 
-TEST_F(PhysicsTest, AKinematicBodysVelocityIsHowCodeMovedItOverTheLastStep) {
-  Node* n = box("Lift", {0, 1, 0}, {1, 1, 1});
+class KinematicVelocityTest : public PhysicsTest, public testing::WithParamInterface<bool> {};
+
+// With a box, and with no collider at all (a body nothing can meet still has its speeds).
+INSTANTIATE_TEST_SUITE_P(Colliders, KinematicVelocityTest, testing::Bool());
+
+TEST_P(KinematicVelocityTest, AKinematicBodysVelocityIsHowCodeMovedItOverTheLastStep) {
+  Node* n = GetParam() ? box("Lift", {0, 1, 0}, {1, 1, 1}) : world.createNode("Lift");
+  n->transform().setPosition({0, 1, 0});
   auto* rb = body(n);
   rb->isKinematic = true;
   steps(2);
@@ -345,6 +351,31 @@ TEST_F(PhysicsTest, AHingedChainHangsFromTheWorld) {
   for (Node* n : chain) EXPECT_NEAR(n->transform().position().x, 0.0f, 0.01f);
   // Still hanging in one piece: the lowest link within the chain's length of the pin.
   EXPECT_LT(Vector3::distance(chain[2]->transform().position(), pin), 2.55f);
+}
+
+TEST_F(PhysicsTest, ALinkHangsFromAKinematicHookOfNoCollidersAndFollowsIt) {
+  // The hook: a kinematic body with nothing to collide with, carried by code.
+  Node* hook = world.createNode("Hook");
+  hook->transform().setPosition({0, 6.5f, 0});
+  body(hook)->isKinematic = true;
+  auto chain = makeChain(*this, world, 1, JointType::Cone, false);
+  auto* j = chain[0]->add<Joint>();
+  j->type = JointType::Cone;
+  j->anchor = {0, 0.5f, 0};
+  j->connectedBody = hook->get<RigidBody>();
+  steps(30);
+  ASSERT_TRUE(j->isConnected());
+  Vector3 top = chain[0]->transform().transformPoint({0, 0.5f, 0});
+  EXPECT_LT(Vector3::distance(top, {0, 6.5f, 0}), 0.05f);
+  // Carried sideways, the hook takes the link with it.
+  for (int i = 0; i < 60; ++i) {
+    hook->transform().translate({0.02f, 0, 0}, Space::World);
+    steps(1);
+  }
+  steps(60);
+  top = chain[0]->transform().transformPoint({0, 0.5f, 0});
+  EXPECT_LT(Vector3::distance(top, hook->transform().position()), 0.05f);
+  EXPECT_GT(chain[0]->transform().position().x, 0.5f);  // swinging below the hook, now at 1.2
 }
 
 TEST_F(PhysicsTest, PrimitivesCarryTheirUsualColliderOnlyWhenSolid) {
