@@ -25,6 +25,7 @@ struct SeekerFinder : btDbvt::ICollide {
 
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                            int group, int mask, btDispatcher* dispatcher) {
+  ++changes_;
   ObjectTag* tag = tagOf(static_cast<const btCollisionObject*>(userPtr));
   if (isPassive(tag)) {
     // Bullet places the leaf as always but leaves the search to us.
@@ -45,6 +46,7 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVec
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  ++changes_;
   if (auto it = seekerIndex_.find(proxy); it != seekerIndex_.end()) {
     const size_t i = it->second;
     seekerIndex_.erase(it);
@@ -59,6 +61,7 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
 }
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) {
+  ++changes_;
   auto* p = static_cast<btDbvtProxy*>(proxy);
   const ObjectTag* tag = tagOfProxy(p);
   if (tag && tag->passive) {
@@ -78,6 +81,7 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
 }
 
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  ++changes_;  // (Bullet moves resting leaves to its other tree and rebalances)
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
   // Leaves that stood still for a while move to Bullet's tree of resting leaves, tightened.
   for (size_t i = 0; i < seekerList_.size(); ++i) syncSeeker(i);

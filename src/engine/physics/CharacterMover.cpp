@@ -113,7 +113,7 @@ struct MoveContext {
   std::vector<const btCollisionObject*>& near;
 
   void gatherNear(const btVector3& mn, const btVector3& mx) {
-    im.gatherCandidates(mn, mx);
+    im.gatherNear(mn, mx, filter);
     near.clear();
     for (const btCollisionObject* o : im.candidates)
       if (filter.acceptObject(o)) near.push_back(o);
@@ -346,7 +346,12 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   btVector3 nodeEnd = end - offset;
   t.setPosition(fromBt(nodeEnd));
   self.setWorldTransform(btTransform(btQuaternion::getIdentity(), end));
-  if (cs.inWorld) im.dyn.updateSingleAabb(&self);
+  if (cs.inWorld) {
+    // Only our own leaf moves: the queries' list of leaves takes its new box and serves on.
+    const std::uint64_t before = im.broadphase.changes();
+    im.dyn.updateSingleAabb(&self);
+    im.leafList.moved(self.getBroadphaseHandle(), before, im.broadphase.changes());
+  }
   cs.lastPos = t.position();
   cs.lastRot = t.rotation();
 

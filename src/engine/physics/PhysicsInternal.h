@@ -3,11 +3,13 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/ShapeCasts.h"
 
 namespace engine::physics_detail {
 
@@ -157,8 +159,12 @@ class Broadphase : public btDbvtBroadphase {
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  // Moves on whenever a leaf may have come, gone or changed its box (queries keep a list of the
+  // leaves taken at one count).
+  std::uint64_t changes() const { return changes_; }
 
  private:
+  std::uint64_t changes_ = 0;
   // The pairs of a passive object's leaf with every seeker it overlaps.
   void findSeekers(btDbvtProxy* proxy);
   // Brings a seeker's leaf in the second tree to its bounds in Bullet's trees.
@@ -266,6 +272,7 @@ struct Impl {
   btAlignedObjectArray<const btDbvtNode*> nodeStack;
   std::vector<const btCollisionObject*> candidates;
   std::vector<const btCollisionObject*> moverCandidates;  // what one move of the mover may touch
+  LeafList leafList;
   btSphereShape querySphere{1.0f};
   btBoxShape queryBox{btVector3(1, 1, 1)};
   btCollisionObject queryObject;
@@ -344,6 +351,11 @@ struct Impl {
   // Colliders overlapping the query object (already shaped and placed) into overlapScratch.
   int overlap(const QueryFilter& f);
   void gatherCandidates(const btVector3& aabbMin, const btVector3& aabbMax);
+  // The broadphase's leaves, taken again when it changed since they were last taken.
+  const LeafList& leaves();
+  // As gatherCandidates, from the list of leaves, leaving out what the filter turns down at
+  // once (for queries; the sync changes the broadphase between its searches and walks the trees).
+  void gatherNear(const btVector3& aabbMin, const btVector3& aabbMax, const QueryFilter& f);
   RaycastHit toHit(const RawHit& h, float length) const;
   QueryFilter filterFor(int mask, QueryTriggers t, bool hitTriggersByDefault) const;
   Vector3 closestPoint(const ColliderState& cs, const Vector3& point);

@@ -185,7 +185,7 @@ RaycastHit Impl::toHit(const RawHit& h, float length) const {
 
 bool Impl::rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RaycastHit& hit) {
   ClosestRay cb(f);
-  castRay(dyn, from, to, cb);
+  castRay(leaves(), f, from, to, cb);
   if (!cb.collider) return false;
   float len = (to - from).length();
   float dist = cb.m_closestHitFraction * len;
@@ -219,7 +219,7 @@ float Impl::nearestOfFan(const btVector3& from, const btVector3* to, size_t n, c
       any = true;
     }
   if (!any) return -1;
-  gatherCandidates(mn, mx);
+  gatherNear(mn, mx, f);
   float nearest = -1;
   for (size_t i = 0; i < n; ++i) {
     if (to[i] == from) continue;
@@ -247,7 +247,7 @@ float Impl::nearestOfFan(const btVector3& from, const btVector3* to, size_t n, c
 int Impl::rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f) {
   rawHits.clear();
   AllRays cb(f, rawHits, from, to);
-  castRay(dyn, from, to, cb);
+  castRay(leaves(), f, from, to, cb);
   sortAndDedupe(rawHits);
   return static_cast<int>(rawHits.size());
 }
@@ -257,7 +257,7 @@ bool Impl::sweepClosest(const btConvexShape& shape, const btTransform& from, con
   btVector3 d = to.getOrigin() - from.getOrigin();
   float len = d.length();
   Sweep cb(f, d / len, nullptr, true);
-  castShape(dyn, shape, from, to, cb);
+  castShape(leaves(), f, shape, from, to, cb);
   if (!cb.best.collider) return false;
   hit = toHit(cb.best, len);
   return true;
@@ -267,7 +267,7 @@ int Impl::sweepAll(const btConvexShape& shape, const btTransform& from, const bt
   rawHits.clear();
   btVector3 d = to.getOrigin() - from.getOrigin();
   Sweep cb(f, d / d.length(), &rawHits, true);
-  castShape(dyn, shape, from, to, cb);
+  castShape(leaves(), f, shape, from, to, cb);
   sortAndDedupe(rawHits);
   return static_cast<int>(rawHits.size());
 }
@@ -280,11 +280,24 @@ void Impl::gatherCandidates(const btVector3& mn, const btVector3& mx) {
     if (set.m_root) set.collideTVNoStackAlloc(set.m_root, vol, nodeStack, cb);
 }
 
+const LeafList& Impl::leaves() {
+  if (leafList.at != broadphase.changes()) leafList.take(broadphase, broadphase.changes(), nodeStack);
+  return leafList;
+}
+
+void Impl::gatherNear(const btVector3& mn, const btVector3& mx, const QueryFilter& f) {
+  const LeafList& l = leaves();
+  candidates.clear();
+  const btDbvtVolume vol = btDbvtVolume::FromMM(mn, mx);
+  for (size_t i = 0; i < l.proxies.size(); ++i)
+    if (leafAccepted(l, i, f) && Intersect(l.volumes[i], vol)) candidates.push_back(l.objects[i]);
+}
+
 int Impl::overlap(const QueryFilter& f) {
   overlapScratch.clear();
   btVector3 mn, mx;
   queryObject.getCollisionShape()->getAabb(queryObject.getWorldTransform(), mn, mx);
-  gatherCandidates(mn, mx);
+  gatherNear(mn, mx, f);
   for (const btCollisionObject* o : candidates) {
     if (!f.acceptObject(o)) continue;
     OverlapCollect cb(f, &queryObject, overlapScratch);

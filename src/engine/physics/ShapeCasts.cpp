@@ -1,5 +1,7 @@
 #include "engine/physics/ShapeCasts.h"
 
+#include "engine/physics/PhysicsInternal.h"
+
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
@@ -504,15 +506,78 @@ void castShapeOver(std::span<const btCollisionObject* const> objects, const btCo
   walkOver(objects, walk);
 }
 
-void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) {
-  RayWalk walk(from, to, cb);
-  world.getBroadphase()->rayTest(from, to, walk);
+void LeafList::take(const btDbvtBroadphase& broadphase, std::uint64_t changes, btAlignedObjectArray<const btDbvtNode*>& stack) {
+  volumes.clear();
+  proxies.clear();
+  objects.clear();
+  tags.clear();
+  for (const btDbvt& set : broadphase.m_sets) {
+    if (!set.m_root) continue;
+    // Depth first, the second child first: as Bullet's walks go.
+    stack.resize(0);
+    stack.push_back(set.m_root);
+    while (stack.size() > 0) {
+      const btDbvtNode* n = stack[stack.size() - 1];
+      stack.pop_back();
+      if (n->isinternal()) {
+        stack.push_back(n->childs[0]);
+        stack.push_back(n->childs[1]);
+      } else {
+        const auto* proxy = static_cast<const btDbvtProxy*>(n->data);
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        volumes.push_back(n->volume);
+        proxies.push_back(proxy);
+        objects.push_back(object);
+        tags.push_back(tagOf(object));
+      }
+    }
+  }
+  at = changes;
 }
 
-void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,
-               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration) {
+void LeafList::moved(const btBroadphaseProxy* proxy, std::uint64_t before, std::uint64_t now) {
+  if (at != before || now != before + 1 || !proxy) return;
+  for (size_t i = 0; i < proxies.size(); ++i)
+    if (proxies[i] == proxy) {
+      volumes[i] = proxies[i]->leaf->volume;
+      at = now;
+      return;
+    }
+}
+
+bool leafAccepted(const LeafList& leaves, size_t i, const QueryFilter& f) {
+  // QueryFilter::acceptObject's first tests, from the list; the callbacks make the rest.
+  const ObjectTag* t = leaves.tags[i];
+  return t && leaves.objects[i] != f.ignore && (t->layerBits & f.mask) && (f.triggers || !t->trigger);
+}
+
+namespace {
+// The leaves whose box the cast reaches, in the list's order, as the trees' walk finds them.
+void walkLeaves(const LeafList& leaves, const QueryFilter& f, CastWalk& walk) {
+  btVector3 bounds[2];
+  const size_t n = leaves.proxies.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!leafAccepted(leaves, i, f)) continue;
+    const btDbvtVolume& v = leaves.volumes[i];
+    bounds[0] = v.Mins() - walk.boundsHigh;
+    bounds[1] = v.Maxs() - walk.boundsLow;
+    btScalar tmin = 1.0f;
+    if (!btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max)) continue;
+    if (!walk.process(leaves.proxies[i])) return;
+  }
+}
+}  // namespace
+
+void castRay(const LeafList& leaves, const QueryFilter& f, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& cb) {
+  RayWalk walk(from, to, cb);
+  walkLeaves(leaves, f, walk);
+}
+
+void castShape(const LeafList& leaves, const QueryFilter& f, const btConvexShape& shape, const btTransform& from,
+               const btTransform& to, btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration) {
   SweepWalk walk(shape, from, to, cb, allowedPenetration);
-  world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), walk, walk.boundsLow, walk.boundsHigh);
+  walkLeaves(leaves, f, walk);
 }
 
 }  // namespace engine::physics_detail

@@ -6,12 +6,37 @@
 // here an object's own bounding box is tried first.
 #include <btBulletCollisionCommon.h>
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 namespace engine::physics_detail {
 
-// As btCollisionWorld::rayTest: every object the filter lets through, nearest or all by cb.
-void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+struct ObjectTag;
+struct QueryFilter;
+
+// Every leaf of a tree broadphase in the order a walk of its trees meets them (the first tree,
+// then the second), with its box. Taken once, it serves every query until the broadphase
+// changes: a scan of a short array instead of a walk through nodes scattered in memory, with
+// the same leaves tried in the same order.
+struct LeafList {
+  std::vector<btDbvtVolume> volumes;
+  std::vector<const btDbvtProxy*> proxies;
+  std::vector<const btCollisionObject*> objects;
+  std::vector<const ObjectTag*> tags;  // (each object's tag lives as long as its leaf)
+  std::uint64_t at = ~std::uint64_t{0};  // the broadphase's change count when taken
+  void take(const btDbvtBroadphase& broadphase, std::uint64_t changes, btAlignedObjectArray<const btDbvtNode*>& stack);
+  // The one change since it was taken (before) moved this proxy's leaf: its new box is taken,
+  // and the list serves again, when that was indeed the only change.
+  void moved(const btBroadphaseProxy* proxy, std::uint64_t before, std::uint64_t now);
+};
+
+// Whether the query's filter lets the leaf's object through (what the callbacks below ask).
+bool leafAccepted(const LeafList& leaves, size_t i, const QueryFilter& f);
+
+// As btCollisionWorld::rayTest: every object the filter lets through, nearest or all by cb
+// (whose own test of an object is f's).
+void castRay(const LeafList& leaves, const QueryFilter& f, const btVector3& from, const btVector3& to,
              btCollisionWorld::RayResultCallback& cb);
 
 // The broadphase walk of a cast, set up as Bullet sets up its own.
@@ -37,8 +62,8 @@ struct RayWalk : CastWalk {
 
 // As btCollisionWorld::convexSweepTest for a shape that moves without turning. A sphere is
 // cast exactly at boxes, spheres and capsules; anything else goes to Bullet.
-void castShape(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from, const btTransform& to,
-               btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration = 0.0f);
+void castShape(const LeafList& leaves, const QueryFilter& f, const btConvexShape& shape, const btTransform& from,
+               const btTransform& to, btCollisionWorld::ConvexResultCallback& cb, float allowedPenetration = 0.0f);
 
 // As castRay and castShape over the given objects only, in their order, each tried when the
 // cast reaches its broadphase leaf: several casts in one small region (the character mover's)

@@ -240,6 +240,41 @@ TEST_F(PhysicsTest, QueriesSeeCodeMovesAfterAStepOrASync) {
   EXPECT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, 100.0f));
 }
 
+TEST_F(PhysicsTest, QueriesBetweenStepsSeeWhatCameWentAndMovedSinceTheLastQuery) {
+  // No step between the queries below: each sees the colliders as the one before left them.
+  Node* far = box("Far", {0, 0, 8}, {1, 1, 1});
+  steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_EQ(hit.node(), far);
+  Node* near = box("Near", {0, 0, 4}, {1, 1, 1});
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_EQ(hit.node(), near);
+  near->layer = 9;
+  physics().syncTransforms();
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, ~(1 << 9)));
+  EXPECT_EQ(hit.node(), far);
+  near->get<Collider>()->setEnabled(false);
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_EQ(hit.node(), far);
+  // The character mover moving itself is seen at once by rays, sweeps and overlaps.
+  Node* hero = world.createNode("Hero");
+  hero->transform().setPosition({5, 0, 2});
+  auto* mover = hero->add<CharacterMover>();
+  EXPECT_FALSE(physics().raycast({-3, 0, 2}, {1, 0, 0}, 6.0f));
+  mover->Move({-5, 0, 0});
+  ASSERT_TRUE(physics().raycast({-3, 0, 2}, {1, 0, 0}, hit, 6.0f));
+  EXPECT_EQ(hit.collider, mover);
+  EXPECT_NEAR(hit.distance, 3.0f - mover->radius, 0.02f);
+  ASSERT_TRUE(physics().sphereCast({0, 0, -3}, 0.2f, {0, 0, 1}, hit, 20.0f));
+  EXPECT_EQ(hit.collider, mover);
+  EXPECT_EQ(physics().overlapSphere({0, 0, 2}, 0.1f).size(), 1u);
+  mover->Move({10, 0, 0});
+  ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f));
+  EXPECT_EQ(hit.node(), far);
+  EXPECT_TRUE(physics().overlapSphere({0, 0, 2}, 0.1f).empty());
+}
+
 TEST_F(PhysicsTest, LongRaysKeepTheirPrecision) {
   box("Wall", {0, 0, 9000}, {4, 4, 1});
   RaycastHit hit;
