@@ -353,6 +353,26 @@ TEST_F(PhysicsTest, AHingedChainHangsFromTheWorld) {
   EXPECT_LT(Vector3::distance(chain[2]->transform().position(), pin), 2.55f);
 }
 
+TEST_F(PhysicsTest, AKinematicBodyIsFoundOnceItGetsAColliderAndNotOnceItLosesIt) {
+  Node* n = world.createNode("Post");
+  body(n)->isKinematic = true;
+  steps(2);
+  n->transform().setPosition({2, 0, 0});  // moved while it has nothing to collide with
+  steps(2);
+  EXPECT_FALSE(physics().raycast({2, 10, 0}, {0, -1, 0}, 20.0f));
+  auto* ball = n->add<SphereCollider>();
+  ball->radius = 0.5f;
+  steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({2, 10, 0}, {0, -1, 0}, hit, 20.0f));
+  EXPECT_EQ(hit.collider, ball);
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+  world.destroy(ball);
+  frames(1, 0.001f);
+  steps(1);
+  EXPECT_FALSE(physics().raycast({2, 10, 0}, {0, -1, 0}, 20.0f));
+}
+
 TEST_F(PhysicsTest, ALinkHangsFromAKinematicHookOfNoCollidersAndFollowsIt) {
   // The hook: a kinematic body with nothing to collide with, carried by code.
   Node* hook = world.createNode("Hook");
