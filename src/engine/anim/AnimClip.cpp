@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/anim/Bones.h"
+
 namespace engine {
 
 namespace {
@@ -46,8 +48,10 @@ BoneTrack& AnimClip::trackFor(std::string_view bone) {
   for (auto& t : tracks_)
     if (t.bone == bone) return t;
   tracks_.push_back({});
-  tracks_.back().bone = std::string(bone);
-  return tracks_.back();
+  BoneTrack& t = tracks_.back();
+  t.bone = std::string(bone);
+  if (auto b = boneFromName(bone)) t.humanBone = static_cast<int>(*b);
+  return t;
 }
 
 void AnimClip::addRotationKey(std::string_view bone, float time, const Quaternion& q) {
@@ -118,27 +122,12 @@ bool AnimClip::sampleRotationForBlend(const BoneTrack& t, float time, Quaternion
   return true;
 }
 
-void AnimClip::rotationAtKey(const BoneTrack& t, size_t i, float f, Quaternion& out) {
-  const Quaternion& a = t.rotations[i];
-  if (f <= 0.0f) {
-    out = a;
-    return;
-  }
-  Quaternion b = t.rotations[i + 1];
-  if (Quaternion::dot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
-  out = Quaternion{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
-}
-
 bool AnimClip::samplePosition(const BoneTrack& t, float time, Vector3& out) {
   size_t i;
   float f;
   if (!segment(t.positionTimes, time, i, f)) return false;
   positionAtKey(t, i, f, out);
   return true;
-}
-
-void AnimClip::positionAtKey(const BoneTrack& t, size_t i, float f, Vector3& out) {
-  out = f <= 0.0f ? t.positions[i] : Vector3::lerpUnclamped(t.positions[i], t.positions[i + 1], f);
 }
 
 bool AnimClip::findKey(const std::vector<float>& times, float time, size_t& key, float& fraction) {

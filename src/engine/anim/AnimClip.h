@@ -16,6 +16,7 @@ namespace engine {
 // under the animated object.
 struct BoneTrack {
   std::string bone;
+  int humanBone = -1;  // the Bone the name stands for, or -1: worked out once, when the track is made
   std::vector<float> rotationTimes;
   std::vector<Quaternion> rotations;  // local rotations
   std::vector<float> positionTimes;
@@ -73,9 +74,22 @@ class AnimClip : public Asset {
   // Where a time falls among keys: the key at or before it and the fraction to the next.
   static bool findKey(const std::vector<float>& times, float time, size_t& key, float& fraction);
   // The track's value at a place found by findKey over its own key times; the rotation is
-  // left unnormalised between keys, as sampleRotationForBlend leaves it.
-  static void rotationAtKey(const BoneTrack& t, size_t key, float fraction, Quaternion& out);
-  static void positionAtKey(const BoneTrack& t, size_t key, float fraction, Vector3& out);
+  // left unnormalised between keys, as sampleRotationForBlend leaves it. Inline: a pose sums
+  // them for every bone of every clip it blends.
+  static void rotationAtKey(const BoneTrack& t, size_t key, float fraction, Quaternion& out) {
+    const Quaternion& a = t.rotations[key];
+    if (fraction <= 0.0f) {
+      out = a;
+      return;
+    }
+    Quaternion b = t.rotations[key + 1];
+    if (Quaternion::dot(a, b) < 0.0f) b = {-b.x, -b.y, -b.z, -b.w};
+    const float f = fraction;
+    out = Quaternion{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.w + (b.w - a.w) * f};
+  }
+  static void positionAtKey(const BoneTrack& t, size_t key, float fraction, Vector3& out) {
+    out = fraction <= 0.0f ? t.positions[key] : Vector3::lerpUnclamped(t.positions[key], t.positions[key + 1], fraction);
+  }
 
  private:
   BoneTrack& trackFor(std::string_view bone);

@@ -162,9 +162,13 @@ void AnimController::bind() {
     const auto& tracks = cb.clip->tracks();
     cb.trackSlot.assign(tracks.size(), -1);
     for (size_t k = 0; k < tracks.size(); ++k) {
-      Node* n = nullptr;
-      if (auto bone = boneFromName(tracks[k].bone); bone && static_cast<size_t>(*bone) < rig.size())
-        n = rig[static_cast<size_t>(*bone)].get();
+      int bone = tracks[k].humanBone;
+      // A bone of the rig already has its slot.
+      if (bone >= 0 && boneSlot_[static_cast<size_t>(bone)] >= 0) {
+        cb.trackSlot[k] = boneSlot_[static_cast<size_t>(bone)];
+        continue;
+      }
+      Node* n = bone >= 0 && static_cast<size_t>(bone) < rig.size() ? rig[static_cast<size_t>(bone)].get() : nullptr;
       if (!n) n = findBelow(*self, tracks[k].bone);
       if (n && n != self) cb.trackSlot[k] = slotFor(n, -1);
     }
@@ -184,27 +188,35 @@ void AnimController::bind() {
   curveWeight_.assign(params.size(), 0.0f);
   curveValue_.assign(params.size(), 0.0f);
 
-  // Layer masks: a slot belongs to a masked layer when it or a node above it is named in the mask.
-  auto boneOf = [&](const Node* n) -> int {
-    for (size_t b = 0; b < rig.size(); ++b)
-      if (rig[b].get() == n) return static_cast<int>(b);
-    return -1;
-  };
-  for (Slot& s : slots_) {
-    s.layerMask = 0;
-    for (int l = 0; l < graph_->layerCount() && l < 32; ++l) {
-      const auto& mask = graph_->layer(l).mask;
-      bool in = mask.empty();
+  // Layer masks: a slot belongs to a masked layer when it or a node above it is named in the
+  // mask, by its own name or by the bone it is in the rig.
+  std::vector<const Node*> maskBones;
+  for (Slot& s : slots_) s.layerMask = 0;
+  for (int l = 0; l < graph_->layerCount() && l < 32; ++l) {
+    const auto& mask = graph_->layer(l).mask;
+    if (mask.empty()) {
+      for (Slot& s : slots_) s.layerMask |= 1u << l;
+      continue;
+    }
+    maskBones.clear();
+    // A node the rig holds under two bones goes by the first.
+    for (const std::string& m : mask)
+      if (auto b = boneFromName(m); b && static_cast<size_t>(*b) < rig.size())
+        if (const Node* n = rig[static_cast<size_t>(*b)].get()) {
+          size_t first = 0;
+          while (rig[first].get() != n) ++first;
+          if (first == static_cast<size_t>(*b)) maskBones.push_back(n);
+        }
+    for (Slot& s : slots_) {
+      bool in = false;
       for (const Node* n = s.node.get(); !in && n && n != self; n = n->parent()) {
-        int b = boneOf(n);
-        for (const std::string& m : mask)
-          if (m == n->name || (b >= 0 && m == boneName(static_cast<Bone>(b)))) {
-            in = true;
-            break;
-          }
+        in = std::find(maskBones.begin(), maskBones.end(), n) != maskBones.end();
+        for (size_t k = 0; !in && k < mask.size(); ++k) in = mask[k] == n->name;
       }
       if (in) s.layerMask |= 1u << l;
     }
+  }
+  for (Slot& s : slots_) {
     s.pos = s.bindPos;
     s.rot = s.bindRot;
   }

@@ -248,6 +248,7 @@ class AnimController : public Component {
   std::vector<ClipBinding> clips_;
   std::vector<float> curveAcc_, curveWeight_, curveValue_;
   std::vector<char> curveDriven_;
+  std::vector<int> touched_, touchedCurves_;  // what the layer being blended reached
 
   std::vector<PendingEvent> pending_;
   Vector3 rootLocalDelta_;

@@ -98,13 +98,12 @@ int AnimGraph::addTrigger(std::string n) {
   return addParam(std::move(p));
 }
 
-int AnimGraph::paramIndex(std::string_view n) const {
-  ParamMemo& m = paramMemo_[(reinterpret_cast<std::uintptr_t>(n.data()) >> 3) % paramMemo_.size()];
-  if (m.at == n.data() && m.index >= 0 && static_cast<size_t>(m.index) < params_.size() &&
-      params_[static_cast<size_t>(m.index)].name == n)
-    return m.index;
+int AnimGraph::lookUpParam(std::string_view n) const {
   auto it = paramLookup_.find(n);
   if (it == paramLookup_.end()) return -1;
+  ParamMemo* first = &paramMemo_[memoSlot(n.data())];
+  ParamMemo* second = first + 1;
+  ParamMemo& m = !first->at ? *first : !second->at ? *second : *first;
   m.at = n.data();
   m.index = it->second;
   return it->second;

@@ -5,6 +5,7 @@
 // then shared read-only by every controller that plays it.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,7 +131,13 @@ class AnimGraph {
 
   // ---- reading ----
   const std::vector<ParamDef>& params() const { return params_; }
-  int paramIndex(std::string_view name) const;
+  // Inline: the character sets a few dozen parameters by name every frame.
+  int paramIndex(std::string_view name) const {
+    const ParamMemo* m = &paramMemo_[memoSlot(name.data())];
+    if (memoHolds(m[0], name)) return m[0].index;
+    if (memoHolds(m[1], name)) return m[1].index;
+    return lookUpParam(name);
+  }
   int layerCount() const { return static_cast<int>(layers_.size()); }
   const LayerDef& layer(int i) const { return layers_[static_cast<size_t>(i)]; }
   int layerIndex(std::string_view name) const;
@@ -159,11 +166,24 @@ class AnimGraph {
   std::unordered_map<std::string, int, NameHash, std::equal_to<>> paramLookup_;
   // Callers ask by the same literals every frame: a small table keyed by where the asked name
   // lives remembers its answer, checked against the parameter's own name before it is trusted.
+  // Two places per key, so that the few dozen names a frame asks for rarely push each other out.
   struct ParamMemo {
     const char* at = nullptr;
     int index = -1;
   };
-  mutable std::array<ParamMemo, 64> paramMemo_{};
+  static constexpr size_t kParamMemoSize = 256;
+  mutable std::array<ParamMemo, kParamMemoSize + 1> paramMemo_{};
+  // Literals sit a few bytes apart: a multiplicative hash spreads them over the table.
+  static size_t memoSlot(const char* at) {
+    return static_cast<size_t>((static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(at)) * 0x9E3779B97F4A7C15ull) >> 56) %
+           kParamMemoSize;
+  }
+  bool memoHolds(const ParamMemo& m, std::string_view name) const {
+    if (m.at != name.data() || m.index < 0 || static_cast<size_t>(m.index) >= params_.size()) return false;
+    const std::string& own = params_[static_cast<size_t>(m.index)].name;
+    return own.size() == name.size() && std::memcmp(own.data(), name.data(), name.size()) == 0;
+  }
+  int lookUpParam(std::string_view name) const;
   std::vector<LayerDef> layers_;
   std::vector<ClipRef> clips_;
   TransitionDef scratch_;  // target of builders whose transition could not be made

@@ -158,35 +158,30 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
     size_t key = 0;
     float fraction = 0.0f;
     if (shared) AnimClip::findKey(*shared, t, key, fraction);
-    auto rotation = [&](const BoneTrack& track, Quaternion& q) {
-      if (!shared) return AnimClip::sampleRotationForBlend(track, t, q);
-      if (track.rotationTimes.empty()) return false;
-      AnimClip::rotationAtKey(track, key, fraction, q);
-      return true;
-    };
-    auto position = [&](const BoneTrack& track, Vector3& v) {
-      if (!shared) return AnimClip::samplePosition(track, t, v);
-      if (track.positionTimes.empty()) return false;
-      AnimClip::positionAtKey(track, key, fraction, v);
-      return true;
-    };
     for (size_t k = 0; k < tracks.size(); ++k) {
       int si = cb.trackSlot[k];
       if (si < 0) continue;
       Slot& sl = slots_[static_cast<size_t>(si)];
       if (!(sl.layerMask & bit)) continue;
+      const BoneTrack& track = tracks[k];
+      // The first contribution of this layer puts the slot on the list the layer blends.
+      if (sl.wRot <= 0.0f && sl.wPos <= 0.0f) touched_.push_back(si);
       Quaternion q;
-      if (rotation(tracks[k], q)) {
+      bool hasRot = shared ? !track.rotationTimes.empty() : AnimClip::sampleRotationForBlend(track, t, q);
+      if (hasRot) {
+        if (shared) AnimClip::rotationAtKey(track, key, fraction, q);
         // Keep every contribution on the same side as the pose so the sum does not cancel.
-        if (Quaternion::dot(q, sl.rot) < 0.0f) q = {-q.x, -q.y, -q.z, -q.w};
-        sl.accRot[0] += q.x * w;
-        sl.accRot[1] += q.y * w;
-        sl.accRot[2] += q.z * w;
-        sl.accRot[3] += q.w * w;
+        float side = Quaternion::dot(q, sl.rot) < 0.0f ? -w : w;
+        sl.accRot[0] += q.x * side;
+        sl.accRot[1] += q.y * side;
+        sl.accRot[2] += q.z * side;
+        sl.accRot[3] += q.w * side;
         sl.wRot += w;
       }
       Vector3 v;
-      if (position(tracks[k], v)) {
+      bool hasPos = shared ? !track.positionTimes.empty() : AnimClip::samplePosition(track, t, v);
+      if (hasPos) {
+        if (shared) AnimClip::positionAtKey(track, key, fraction, v);
         sl.accPos += v * w;
         sl.wPos += w;
       }
@@ -195,8 +190,10 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
     for (size_t k = 0; k < curves.size(); ++k) {
       int pi = cb.curveParam[k];
       if (pi < 0) continue;
-      curveAcc_[static_cast<size_t>(pi)] += AnimClip::sampleCurve(curves[k], t) * w;
-      curveWeight_[static_cast<size_t>(pi)] += w;
+      auto i = static_cast<size_t>(pi);
+      if (curveWeight_[i] <= 0.0f) touchedCurves_.push_back(pi);
+      curveAcc_[i] += AnimClip::sampleCurve(curves[k], t) * w;
+      curveWeight_[i] += w;
     }
   };
   if (s.kind == MotionKind::Clip) {
@@ -208,12 +205,11 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
 }
 
 void AnimController::evaluatePose() {
+  // The sums of every slot and curve are clear between layers and between updates; only the
+  // pose starts over from the rest.
   for (Slot& s : slots_) {
     s.pos = s.bindPos;
     s.rot = s.bindRot;
-    s.accPos = {};
-    s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
-    s.wPos = s.wRot = 0.0f;
   }
   const auto& defs = graph_->params();
   for (size_t i = 0; i < curveValue_.size(); ++i) curveValue_[i] = defs[i].defaultFloat;
@@ -221,8 +217,8 @@ void AnimController::evaluatePose() {
     LayerRun& lr = layers_[static_cast<size_t>(l)];
     float lw = l == 0 ? 1.0f : lr.weight;
     if (lw <= 0.0f) continue;
-    std::fill(curveAcc_.begin(), curveAcc_.end(), 0.0f);
-    std::fill(curveWeight_.begin(), curveWeight_.end(), 0.0f);
+    touched_.clear();
+    touchedCurves_.clear();
     if (lr.inTransition) {
       float t = mathf::clamp01(lr.transitionTime / lr.transitionDuration);
       accumulate(l, lr.current, 1.0f - t);
@@ -230,10 +226,9 @@ void AnimController::evaluatePose() {
     } else {
       accumulate(l, lr.current, 1.0f);
     }
-    // Only slots in the layer's mask took anything; each is left clear for the next layer.
-    std::uint32_t bit = 1u << l;
-    for (Slot& s : slots_) {
-      if (!(s.layerMask & bit) || (s.wRot <= 0.0f && s.wPos <= 0.0f)) continue;
+    // Only the slots the layer's clips reached took anything; each is left clear for the next.
+    for (int si : touched_) {
+      Slot& s = slots_[static_cast<size_t>(si)];
       // What the layer animates covers what lies below it by its weight and by how much of the
       // layer's motion animates the bone at all (a fade into a state that leaves the bone alone
       // hands it back gradually).
@@ -253,18 +248,21 @@ void AnimController::evaluatePose() {
       s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
       s.wPos = s.wRot = 0.0f;
     }
-    for (size_t i = 0; i < curveValue_.size(); ++i) {
-      if (curveWeight_[i] <= 0.0f) continue;
+    for (int pi : touchedCurves_) {
+      auto i = static_cast<size_t>(pi);
       float c = std::min(curveWeight_[i], 1.0f) * lw;
       curveValue_[i] += (curveAcc_[i] / curveWeight_[i] - curveValue_[i]) * c;
+      curveAcc_[i] = curveWeight_[i] = 0.0f;
     }
   }
   for (Slot& s : slots_) {
     if (!s.node.get()) continue;
-    // Most bones of a rig hold still (fingers, toes): leave what already matches alone.
+    // Most bones of a rig hold still (fingers, toes): leave what already matches alone, so
+    // that nothing below them counts as moved.
     const Quaternion& r = s.t->localRotation();
     if (r.x != s.rot.x || r.y != s.rot.y || r.z != s.rot.z || r.w != s.rot.w) s.t->setLocalRotation(s.rot);
-    s.t->setLocalPosition(s.pos);
+    const Vector3& v = s.t->localPosition();
+    if (v.x != s.pos.x || v.y != s.pos.y || v.z != s.pos.z) s.t->setLocalPosition(s.pos);
   }
   for (size_t i = 0; i < curveValue_.size(); ++i)
     if (curveDriven_[i]) params_[i].f = curveValue_[i];
