@@ -26,6 +26,7 @@ struct SeekerFinder : btDbvt::ICollide {
 btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                            int group, int mask, btDispatcher* dispatcher) {
   ++changes_;
+  ++comings_;
   ObjectTag* tag = tagOf(static_cast<const btCollisionObject*>(userPtr));
   if (isPassive(tag)) {
     // Bullet places the leaf as always but leaves the search to us.
@@ -47,6 +48,7 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVec
 
 void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
   ++changes_;
+  ++comings_;
   if (auto it = seekerIndex_.find(proxy); it != seekerIndex_.end()) {
     const size_t i = it->second;
     seekerIndex_.erase(it);

@@ -160,11 +160,12 @@ class Broadphase : public btDbvtBroadphase {
                btDispatcher* dispatcher) override;
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
   // Moves on whenever a leaf may have come, gone or changed its box (queries keep a list of the
-  // leaves taken at one count).
+  // leaves taken at one count); the second only when a leaf came or went.
   std::uint64_t changes() const { return changes_; }
+  std::uint64_t comings() const { return comings_; }
 
  private:
-  std::uint64_t changes_ = 0;
+  std::uint64_t changes_ = 0, comings_ = 0;
   // The pairs of a passive object's leaf with every seeker it overlaps.
   void findSeekers(btDbvtProxy* proxy);
   // Brings a seeker's leaf in the second tree to its bounds in Bullet's trees.

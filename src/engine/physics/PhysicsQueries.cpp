@@ -281,7 +281,11 @@ void Impl::gatherCandidates(const btVector3& mn, const btVector3& mx) {
 }
 
 const LeafList& Impl::leaves() {
-  if (leafList.at != broadphase.changes()) leafList.take(broadphase, broadphase.changes(), nodeStack);
+  if (leafList.at == broadphase.changes()) return leafList;
+  if (leafList.comingsAt == broadphase.comings())
+    leafList.refresh(broadphase.changes());
+  else
+    leafList.take(broadphase, broadphase.changes(), broadphase.comings(), nodeStack);
   return leafList;
 }
 

@@ -506,7 +506,8 @@ void castShapeOver(std::span<const btCollisionObject* const> objects, const btCo
   walkOver(objects, walk);
 }
 
-void LeafList::take(const btDbvtBroadphase& broadphase, std::uint64_t changes, btAlignedObjectArray<const btDbvtNode*>& stack) {
+void LeafList::take(const btDbvtBroadphase& broadphase, std::uint64_t changes, std::uint64_t comings,
+                    btAlignedObjectArray<const btDbvtNode*>& stack) {
   volumes.clear();
   proxies.clear();
   objects.clear();
@@ -532,6 +533,12 @@ void LeafList::take(const btDbvtBroadphase& broadphase, std::uint64_t changes, b
       }
     }
   }
+  at = changes;
+  comingsAt = comings;
+}
+
+void LeafList::refresh(std::uint64_t changes) {
+  for (size_t i = 0; i < proxies.size(); ++i) volumes[i] = proxies[i]->leaf->volume;
   at = changes;
 }
 

@@ -25,7 +25,13 @@ struct LeafList {
   std::vector<const btCollisionObject*> objects;
   std::vector<const ObjectTag*> tags;  // (each object's tag lives as long as its leaf)
   std::uint64_t at = ~std::uint64_t{0};  // the broadphase's change count when taken
-  void take(const btDbvtBroadphase& broadphase, std::uint64_t changes, btAlignedObjectArray<const btDbvtNode*>& stack);
+  std::uint64_t comingsAt = ~std::uint64_t{0};  // and its count of leaves that came or went
+  void take(const btDbvtBroadphase& broadphase, std::uint64_t changes, std::uint64_t comings,
+            btAlignedObjectArray<const btDbvtNode*>& stack);
+  // The same leaves with their boxes as they are now (none came or went since the list was
+  // taken, so it holds every leaf still; a walk of the trees might meet them in another order,
+  // which only matters between two hits at exactly the same distance).
+  void refresh(std::uint64_t changes);
   // The one change since it was taken (before) moved this proxy's leaf: its new box is taken,
   // and the list serves again, when that was indeed the only change.
   void moved(const btBroadphaseProxy* proxy, std::uint64_t before, std::uint64_t now);
