@@ -169,7 +169,7 @@ void Impl::addBodyToWorld(BodyState& b) {
   // Frozen casings and the like: kept out of Bullet's world, so its every step does not look at
   // them. A joint brings one in (updateJoints).
   bool jointed = false;
-  for (auto& j : joints) jointed = jointed || j->a == &b || j->b == &b;
+  for (auto& j : joints) jointed = jointed || (j->inBullet && (j->a == &b || j->b == &b));
   if (!b.kinematic || !b.children.empty() || jointed) enterBullet(b);
   r.setGravity(!b.kinematic && b.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
   r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
@@ -253,7 +253,8 @@ void Impl::applyBodySettings(BodyState& b, bool force) {
 // ---- joints ----
 void Impl::destroyJointConstraint(JointState& j) {
   if (!j.constraint) return;
-  dyn.removeConstraint(j.constraint.get());
+  if (j.inBullet) dyn.removeConstraint(j.constraint.get());
+  j.inBullet = false;
   j.constraint.reset();
   j.a = j.b = nullptr;
 }
@@ -277,53 +278,64 @@ void Impl::updateJoints() {
       destroyJointConstraint(js);
       continue;
     }
-    if (js.constraint && js.a == a && js.b == b && js.genA == a->generation && js.genB == (b ? b->generation : -1)) continue;
-    destroyJointConstraint(js);
-
-    const Transform& t = j.transform();
-    btVector3 pivot = toBt(t.transformPoint(j.anchor));
-    btVector3 n = toBt(t.transformDirection(j.axis));
-    if (n.length2() < 1e-10f) n = btVector3(1, 0, 0);
-    n.normalize();
-    btVector3 p, q;
-    btPlaneSpace1(n, p, q);
-    btMatrix3x3 basis;
-    if (j.type == JointType::Hinge)  // Bullet's hinges turn about the frame's z axis
-      basis.setValue(p.x(), q.x(), n.x(), p.y(), q.y(), n.y(), p.z(), q.z(), n.z());
-    else  // cones twist about x
-      basis.setValue(n.x(), p.x(), q.x(), n.y(), p.y(), q.y(), n.z(), p.z(), q.z());
-    btTransform frame(basis, pivot);
-    enterBullet(*a);
-    if (b) enterBullet(*b);
-    btRigidBody& ra = *a->rigid;
-    btRigidBody& rb = b ? *b->rigid : btTypedConstraint::getFixedBody();
-    btTransform fa = ra.getWorldTransform().inverse() * frame;
-    btTransform fb = b ? rb.getWorldTransform().inverse() * frame : frame;
-    switch (j.type) {
-      case JointType::Fixed:
-        js.constraint = std::make_unique<btFixedConstraint>(ra, rb, fa, fb);
-        break;
-      case JointType::Hinge: {
-        auto h = std::make_unique<btHingeConstraint>(ra, rb, fa, fb);
-        if (j.useLimits) h->setLimit(j.lowLimit * kDeg2Rad, j.highLimit * kDeg2Rad);
-        js.constraint = std::move(h);
-        break;
-      }
-      case JointType::Cone: {
-        auto c = std::make_unique<btConeTwistConstraint>(ra, rb, fa, fb);
-        c->setLimit(j.swingLimit * kDeg2Rad, j.swingLimit * kDeg2Rad, j.twistLimit * kDeg2Rad);
-        js.constraint = std::move(c);
-        break;
-      }
+    if (!(js.constraint && js.a == a && js.b == b && js.genA == a->generation && js.genB == (b ? b->generation : -1)))
+      makeJointConstraint(js, a, b);
+    const bool holds = !a->kinematic || (b && !b->kinematic);
+    if (holds && !js.inBullet) {
+      enterBullet(*a);
+      if (b) enterBullet(*b);
+      dyn.addConstraint(js.constraint.get(), !j.enableCollision);
+      js.inBullet = true;
+    } else if (!holds && js.inBullet) {
+      dyn.removeConstraint(js.constraint.get());
+      js.inBullet = false;
     }
-    dyn.addConstraint(js.constraint.get(), !j.enableCollision);
-    js.a = a;
-    js.b = b;
-    js.genA = a->generation;
-    js.genB = b ? b->generation : -1;
-    ra.activate(true);
-    if (b) rb.activate(true);
   }
+}
+
+void Impl::makeJointConstraint(JointState& js, BodyState* a, BodyState* b) {
+  destroyJointConstraint(js);
+  Joint& j = *js.owner;
+  const Transform& t = j.transform();
+  btVector3 pivot = toBt(t.transformPoint(j.anchor));
+  btVector3 n = toBt(t.transformDirection(j.axis));
+  if (n.length2() < 1e-10f) n = btVector3(1, 0, 0);
+  n.normalize();
+  btVector3 p, q;
+  btPlaneSpace1(n, p, q);
+  btMatrix3x3 basis;
+  if (j.type == JointType::Hinge)  // Bullet's hinges turn about the frame's z axis
+    basis.setValue(p.x(), q.x(), n.x(), p.y(), q.y(), n.y(), p.z(), q.z(), n.z());
+  else  // cones twist about x
+    basis.setValue(n.x(), p.x(), q.x(), n.y(), p.y(), q.y(), n.z(), p.z(), q.z());
+  btTransform frame(basis, pivot);
+  btRigidBody& ra = *a->rigid;
+  btRigidBody& rb = b ? *b->rigid : btTypedConstraint::getFixedBody();
+  btTransform fa = ra.getWorldTransform().inverse() * frame;
+  btTransform fb = b ? rb.getWorldTransform().inverse() * frame : frame;
+  switch (j.type) {
+    case JointType::Fixed:
+      js.constraint = std::make_unique<btFixedConstraint>(ra, rb, fa, fb);
+      break;
+    case JointType::Hinge: {
+      auto h = std::make_unique<btHingeConstraint>(ra, rb, fa, fb);
+      if (j.useLimits) h->setLimit(j.lowLimit * kDeg2Rad, j.highLimit * kDeg2Rad);
+      js.constraint = std::move(h);
+      break;
+    }
+    case JointType::Cone: {
+      auto c = std::make_unique<btConeTwistConstraint>(ra, rb, fa, fb);
+      c->setLimit(j.swingLimit * kDeg2Rad, j.swingLimit * kDeg2Rad, j.twistLimit * kDeg2Rad);
+      js.constraint = std::move(c);
+      break;
+    }
+  }
+  js.a = a;
+  js.b = b;
+  js.genA = a->generation;
+  js.genB = b ? b->generation : -1;
+  ra.activate(true);
+  if (b) rb.activate(true);
 }
 
 // ---- keeping Bullet in step with the nodes ----

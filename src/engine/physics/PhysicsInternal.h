@@ -121,6 +121,9 @@ struct JointState {
   // go, which marks the joints dirty.
   BodyState* own = nullptr;
   bool ownKnown = false;
+  // The constraint is in Bullet's world: only while a side is dynamic (between kinematic bodies,
+  // a live player's ragdoll, it holds nothing and would only cost the solver).
+  bool inBullet = false;
 };
 
 // Collider pair touching in a step.
@@ -318,6 +321,7 @@ struct Impl {
   void refreshBodyTag(BodyState& b);
   void updateJoints();
   void destroyJointConstraint(JointState& j);
+  void makeJointConstraint(JointState& j, BodyState* a, BodyState* b);
   void sortBodies();
 
   // Poses.

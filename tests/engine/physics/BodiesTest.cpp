@@ -398,6 +398,29 @@ TEST_F(PhysicsTest, ALinkHangsFromAKinematicHookOfNoCollidersAndFollowsIt) {
   EXPECT_GT(chain[0]->transform().position().x, 0.5f);  // swinging below the hook, now at 1.2
 }
 
+TEST_F(PhysicsTest, AKinematicChainGoesLimpAndStaysJoined) {
+  // A live character's ragdoll: joined links moved by code, until they are let go.
+  auto chain = makeChain(*this, world, 3, JointType::Cone, true);
+  for (Node* n : chain) n->get<RigidBody>()->isKinematic = true;
+  for (int i = 0; i < 20; ++i) {
+    for (Node* n : chain) n->transform().translate({0, 0, 0.01f}, Space::World);
+    steps(1);
+  }
+  for (Node* n : chain) EXPECT_TRUE(n->get<Joint>()->isConnected());
+  EXPECT_NEAR(chain[2]->transform().position().z, 0.2f, 1e-4f);
+  for (Node* n : chain) n->get<RigidBody>()->isKinematic = false;
+  chain[2]->get<RigidBody>()->setVelocity({3, 0, 0});
+  steps(200);
+  // Hanging in one piece from the pin, where the top link was when its joint was made.
+  Vector3 pin{0, 6.5f, 0.01f};  // where it was at the first step
+  EXPECT_LT(Vector3::distance(chain[0]->transform().transformPoint({0, 0.5f, 0}), pin), 0.05f);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    Vector3 top = chain[i]->transform().transformPoint({0, 0.5f, 0});
+    Vector3 parentBottom = chain[i - 1]->transform().transformPoint({0, -0.5f, 0});
+    EXPECT_LT(Vector3::distance(top, parentBottom), 0.05f) << "joint " << i;
+  }
+}
+
 TEST_F(PhysicsTest, PrimitivesCarryTheirUsualColliderOnlyWhenSolid) {
   Node* drawn = createPrimitive(world, PrimitiveType::Cube, "Drawn");
   EXPECT_EQ(drawn->get<Collider>(), nullptr) << "the renderer makes no colliders";
