@@ -380,7 +380,7 @@ bool CastWalk::reaches(const btBroadphaseProxy& proxy, float fractionLeft) const
 }
 
 RayWalk::RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& c)
-    : CastWalk(a, b), cb(c), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b) {}
+    : CastWalk(a, b), cb(c) {}
 
 bool RayWalk::process(const btBroadphaseProxy* proxy) {
   if (cb.m_closestHitFraction == 0.0f) return false;
@@ -395,6 +395,8 @@ bool RayWalk::process(const btBroadphaseProxy* proxy) {
     const auto& c = static_cast<const btCompoundShape&>(s);
     for (int i = 0; i < c.getNumChildShapes(); ++i) cast(o, *c.getChildShape(i), w * c.getChildTransform(i), i);
   } else {
+    // (Most rays meet only shapes worked out above: the transforms are made when needed.)
+    const btTransform fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to);
     btCollisionWorld::rayTestSingle(fromT, toT, o, &s, w, cb);
   }
   return true;

@@ -58,7 +58,6 @@ struct CastWalk : btBroadphaseRayCallback {
 // one walk of the broadphase (a fan of short rays from one point).
 struct RayWalk : CastWalk {
   btCollisionWorld::RayResultCallback& cb;
-  btTransform fromT, toT;
   RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& c);
   bool process(const btBroadphaseProxy* proxy) override;
 
