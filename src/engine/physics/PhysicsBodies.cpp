@@ -532,7 +532,11 @@ void Impl::syncTransforms() {
     dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), oldMin, oldMax);
     // checkShape found the scale the shape was built at.
     cs.object->setWorldTransform(colliderWorld(cs, p, r, cs.scale));
+    // A static collider that code keeps moving (the boss's body rides a bone) gets a stretched
+    // leaf like a moving kinematic body, so it is re-sorted, and searches for pairs, now and then.
+    broadphase.m_prediction = cs.tag.moving ? 0.0f : 2.0f;
     dyn.updateSingleAabb(cs.object.get());
+    broadphase.m_prediction = 0.0f;
     cs.lastPos = p;
     cs.lastRot = r;
     if (!cs.tag.moving) {
@@ -541,7 +545,8 @@ void Impl::syncTransforms() {
       dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), mn, mx);
       mn.setMin(oldMin);
       mx.setMax(oldMax);
-      gatherCandidates(mn, mx);
+      // (Only dynamic bodies are woken: the small tree of dynamic bodies and triggers has them.)
+      broadphase.seekersIn(mn, mx, candidates);
       for (const btCollisionObject* o : candidates)
         if (ObjectTag* tg = tagOf(o); tg && tg->dynamic) tg->body->rigid->activate(true);
     }

@@ -162,6 +162,8 @@ class Broadphase : public btDbvtBroadphase {
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  // The dynamic bodies and triggers whose leaves meet the box, into out.
+  void seekersIn(const btVector3& aabbMin, const btVector3& aabbMax, std::vector<const btCollisionObject*>& out);
   // Moves on whenever a leaf may have come, gone or changed its box (queries keep a list of the
   // leaves taken at one count); the second only when a leaf came or went.
   std::uint64_t changes() const { return changes_; }
