@@ -193,10 +193,10 @@ bool Impl::rayClosest(const btVector3& from, const btVector3& to, const QueryFil
   if (len > 1000.0f) {
     // A fraction of a long ray is coarse: measure again over a short stretch around the hit.
     btVector3 a = from + dir * std::max(0.0f, dist - 1.0f), b = from + dir * (dist + 1.0f);
+    // (Worked out as the walk works out that object: exactly for the simple shapes.)
     ClosestRay fine(f);
-    const btCollisionObject* o = cb.m_collisionObject;
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a), btTransform(btQuaternion::getIdentity(), b),
-                                    const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), fine);
+    RayWalk walk(a, b, fine);
+    walk.process(cb.m_collisionObject->getBroadphaseHandle());
     if (fine.collider) {
       dist = std::max(0.0f, dist - 1.0f) + fine.m_closestHitFraction * (b - a).length();
       cb.normal = fine.normal;

@@ -280,6 +280,19 @@ TEST_F(PhysicsTest, LongRaysKeepTheirPrecision) {
   RaycastHit hit;
   ASSERT_TRUE(physics().raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_NEAR(hit.distance, 8999.5f, 0.01f);
+  // A ball, and a capsule lying across the ray, as far off to the side.
+  sphere("Ball", {100, 0, 9000}, 0.5f);
+  Node* capsule = world.createNode("Capsule");
+  capsule->transform().setPosition({-100, 0, 9000});
+  capsule->add<CapsuleCollider>()->direction = 0;
+  for (float x : {100.0f, -100.0f}) {
+    SCOPED_TRACE(x);
+    const Vector3 centre(x, 0, 9000);
+    const Vector3 dir = centre.normalized();
+    ASSERT_TRUE(physics().raycast({0, 0, 0}, dir, hit));
+    EXPECT_NEAR(hit.distance, centre.magnitude() - 0.5f, 0.01f);
+    EXPECT_NEAR(Vector3::dot(hit.normal, -dir), 1.0f, 1e-3f);
+  }
   EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, -1}, hit));
   EXPECT_FALSE(physics().raycast({0, 0, 0}, {0, 0, 0}, hit));
 }
