@@ -392,7 +392,9 @@ bool Impl::checkShape(ColliderState& cs, bool mayHaveMoved) {
     float r = std::max(1e-4f, std::fabs(k.radius) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
     static_cast<btSphereShape*>(cs.shape.get())->setUnscaledRadius(r);
     dyn.updateSingleAabb(cs.object.get());
-    return true;
+    // Nothing was rebuilt: the caller goes on to its pose, so a ball that grows as it moves
+    // (every step, as the noise sphere may) still follows its node.
+    return false;
   }
   rebuildShape(cs);
   return true;

@@ -302,7 +302,8 @@ struct Impl {
   void rebindSubtree(Node& node);
   BodyState* findBody(ColliderState& cs, std::vector<Node*>& chain) const;
   bool buildShape(ColliderState& cs);
-  // Rebuilds the shape when the collider's settings or scale changed; true when it did.
+  // Rebuilds the shape when the collider's settings or scale changed; true when it did (a lone
+  // ball's new radius is taken in place, which counts as not).
   // mayHaveMoved false: the node's chain is unchanged since the last look, so is its scale.
   bool checkShape(ColliderState& cs, bool mayHaveMoved = true);
   void rebuildShape(ColliderState& cs);

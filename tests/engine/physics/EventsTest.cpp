@@ -377,3 +377,28 @@ TEST_F(PhysicsTest, ATriggerTellsWhichCollidersOfABodyItTouches) {
   EXPECT_EQ(log->count("exit:Near"), 1);
   EXPECT_EQ(log->count("enter:Far"), 1);
 }
+
+TEST_F(PhysicsTest, ATriggerThatGrowsAsItMovesKeepsUpWithItsNode) {
+  // A noise sphere: carried along x by a kinematic body, its radius changing every step.
+  Node* carrier = world.createNode("Carrier");
+  body(carrier)->isKinematic = true;
+  Node* noise = sphere("Noise", {0, 0, 0}, 0.5f);
+  noise->setParent(carrier);
+  auto* ball = noise->get<SphereCollider>();
+  ball->isTrigger = true;
+  auto* log = noise->add<EventLog>();
+  box("Start", {0, 0, 0}, {0.2f, 0.2f, 0.2f});
+  box("Goal", {10, 0, 0}, {0.2f, 0.2f, 0.2f});
+  steps(1);
+  EXPECT_EQ(log->count("enter:Start"), 1);
+  for (int i = 0; i < 20; ++i) {
+    carrier->transform().translate({0.5f, 0, 0}, Space::World);
+    ball->radius = 0.5f + 0.01f * static_cast<float>(i % 2);
+    steps(1);
+  }
+  EXPECT_EQ(log->count("exit:Start"), 1);
+  EXPECT_EQ(log->count("enter:Goal"), 1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics().raycast({10, 5, 0}, {0, -1, 0}, hit, 10.0f, layermask::kAll, QueryTriggers::Collide));
+  EXPECT_EQ(hit.collider, ball);
+}
