@@ -143,11 +143,6 @@ const MethodInfo* TypeInfo::findMethod(std::string_view n, const Arg& arg, std::
   return nullptr;
 }
 
-bool TypeInfo::isA(const TypeInfo& other) const {
-  for (const TypeInfo* t = this; t; t = t->base)
-    if (t == &other) return true;
-  return false;
-}
 void TypeInfo::visitRefs(Component& c, const RefVisitor& f) const {
   visitRecordRefs(*this, static_cast<void*>(&c), f);
 }

@@ -295,7 +295,12 @@ struct TypeInfo {
   // The overload of that name that fits the argument best; nullptr when none takes it (why
   // says what it takes).
   const MethodInfo* findMethod(std::string_view n, const Arg& arg, std::string* why = nullptr) const;
-  bool isA(const TypeInfo& other) const;
+  // In the header: component lookups by class ask it for every component they pass.
+  bool isA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+      if (t == &other) return true;
+    return false;
+  }
   // Visits the reference fields of this type and its bases.
   void visitRefs(Component& c, const RefVisitor& f) const;
 
