@@ -61,7 +61,13 @@ void Canvas::onDisable() {
 
 float CanvasScaler::factorFor(Vector2 screen) const {
   if (scaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
-  return scaleWithScreenSize(screen, referenceResolution, matchWidthOrHeight);
+  const Memo& m = memo_;
+  if (m.valid && m.screen.x == screen.x && m.screen.y == screen.y && m.reference.x == referenceResolution.x &&
+      m.reference.y == referenceResolution.y && m.match == matchWidthOrHeight)
+    return m.factor;
+  memo_ = {true, screen, referenceResolution, matchWidthOrHeight,
+           scaleWithScreenSize(screen, referenceResolution, matchWidthOrHeight)};
+  return memo_.factor;
 }
 
 float CanvasScaler::scaleWithScreenSize(Vector2 screen, Vector2 reference, float match) {

@@ -51,6 +51,16 @@ class CanvasScaler : public Component {
   float factorFor(Vector2 screen) const;
   // (w / refW)^(1 - match) * (h / refH)^match; 1 for degenerate sizes.
   static float scaleWithScreenSize(Vector2 screen, Vector2 reference, float match);
+
+ private:
+  // The last answer with what it was worked out from: the layout and the hit-test ask many
+  // times a frame, and each answer costs two powers.
+  struct Memo {
+    bool valid = false;
+    Vector2 screen, reference;
+    float match = 0.0f, factor = 1.0f;
+  };
+  mutable Memo memo_;
 };
 
 }  // namespace engine

@@ -143,61 +143,72 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
   }
 }
 
+// What one hit-test looks for, gathered once for the whole walk.
+struct UiSystem::HitQuery {
+  Vector2 p;
+  float scale = 1.0f;
+  const TypeInfo* rect = &UiRect::staticType();
+  const TypeInfo* canvas = &Canvas::staticType();
+  const TypeInfo* clip = &UiClip::staticType();
+  const TypeInfo* widget = &Widget::staticType();
+};
+
 // The draw list read from the top down, without making it: screen canvases with pointer input
 // only, a node's children (drawn over it) before its own widgets, stopping at the first hit.
 Widget* UiSystem::raycast(Vector2 p) {
   collectRoots();
+  HitQuery q;
+  q.p = p;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
     Canvas* c = *it;
     if (!c->isScreenSpace() || !c->pointerInput) continue;
-    if (Widget* w = hitWalk(c->node(), rootFrame(*c), nullptr, Rect{}, false, c->scaleFactor(), p)) return w;
+    q.scale = c->scaleFactor();
+    if (Widget* w = hitWalk(c->node(), rootFrame(*c), nullptr, Rect{}, false, q)) return w;
   }
   return nullptr;
 }
 
 // parentFrame is the node's own frame for a root canvas (parent null), else its parent's. One
-// look at the node's components finds its rect, a nested canvas and a clip.
+// look at the node's components finds its rect, a nested canvas, a clip and its topmost widget
+// that takes the pointer; a leaf without such a widget is done without working out its rect.
 Widget* UiSystem::hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped,
-                          float scale, Vector2 p) {
-  const TypeInfo& rectType = UiRect::staticType();
-  const TypeInfo& canvasType = Canvas::staticType();
+                          const HitQuery& q) {
   const UiRect* rect = nullptr;
   const Canvas* nested = nullptr;
   const UiClip* clipper = nullptr;
+  Widget* target = nullptr;
   for (auto& comp : node.components()) {
     const TypeInfo& t = comp->typeInfo();
-    if (&t == &UiClip::staticType()) clipper = static_cast<const UiClip*>(comp.get());
+    if (&t == q.clip) clipper = static_cast<const UiClip*>(comp.get());
     if (node.isRemoved(comp.get())) continue;
-    if (!rect && t.isA(rectType)) rect = static_cast<const UiRect*>(comp.get());
-    if (!nested && t.isA(canvasType)) nested = static_cast<const Canvas*>(comp.get());
+    if (!rect && t.isA(*q.rect)) rect = static_cast<const UiRect*>(comp.get());
+    if (!nested && t.isA(*q.canvas)) nested = static_cast<const Canvas*>(comp.get());
+    if (t.isA(*q.widget)) {
+      auto* w = static_cast<Widget*>(comp.get());
+      if (w->enabled() && w->raycastTarget) target = w;  // the last one is on top
+    }
   }
   // A switched-off canvas hides everything below it.
   if (parent && nested && !nested->enabled()) return nullptr;
+  const auto& children = node.children();
+  if (!target && children.empty()) return nullptr;
   const UiFrame frame = parent ? childFrame(parentFrame, node, rect) : parentFrame;
-  const Rect screenRect = scaled(frame.canvasRect(), scale);
+  const Rect screenRect = scaled(frame.canvasRect(), q.scale);
   Rect inner = clip;
   bool innerClipped = clipped;
   if (const UiClip* c = clipper; c && c->enabled() && !node.isRemoved(c)) {
     inner = clipped ? clip.intersect(screenRect) : screenRect;
     innerClipped = true;
   }
-  const auto& children = node.children();
   for (size_t i = children.size(); i-- > 0;) {
     Node* child = children[i];
     if (!child->activeSelf()) continue;
-    if (Widget* w = hitWalk(*child, frame, &node, inner, innerClipped, scale, p)) return w;
+    if (Widget* w = hitWalk(*child, frame, &node, inner, innerClipped, q)) return w;
   }
-  if (clipped && !clip.contains(p)) return nullptr;
-  if (!screenRect.contains(p)) return nullptr;
-  const TypeInfo& widgetType = Widget::staticType();
-  const auto& comps = node.components();
-  for (size_t i = comps.size(); i-- > 0;) {
-    Component* comp = comps[i].get();
-    if (!comp->typeInfo().isA(widgetType) || node.isRemoved(comp)) continue;
-    auto* w = static_cast<Widget*>(comp);
-    if (w->enabled() && w->raycastTarget) return w;
-  }
-  return nullptr;
+  if (!target) return nullptr;
+  if (clipped && !clip.contains(q.p)) return nullptr;
+  if (!screenRect.contains(q.p)) return nullptr;
+  return target;
 }
 
 Node* UiSystem::hitNode(Vector2 p) {

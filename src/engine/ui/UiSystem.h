@@ -121,8 +121,8 @@ class UiSystem : public WorldService {
 
   void collectRoots();
   void walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale);
-  Widget* hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped, float scale,
-                  Vector2 p);
+  struct HitQuery;
+  Widget* hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped, const HitQuery& q);
   Node* findHandler(Node* start, PointerEventType type) const;
   int dragThreshold() const;
 

@@ -68,6 +68,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ScalerCase{engine::ScaleMode::ConstantPixelSize, 2, {800, 600}, 0, 2.0f},
                       ScalerCase{engine::ScaleMode::ConstantPixelSize, 1, {1280, 720}, 1, 1.0f}));
 
+// The factor is remembered between asks; every input it comes from changes it at once.
+TEST_F(UiTest, TheScaleFactorFollowsEachChangeOfScreenReferenceAndMatch) {
+  ui().setScreenSize({1920, 1080});
+  engine::Canvas* cv = canvas();
+  auto* s = cv->node().add<engine::CanvasScaler>();
+  s->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
+  s->referenceResolution = {1920, 1080};
+  EXPECT_NEAR(cv->scaleFactor(), 1.0f, 1e-5f);
+  EXPECT_NEAR(cv->scaleFactor(), 1.0f, 1e-5f);
+  ui().setScreenSize({960, 540});
+  EXPECT_NEAR(cv->scaleFactor(), 0.5f, 1e-5f);
+  s->referenceResolution = {480, 540};
+  EXPECT_NEAR(cv->scaleFactor(), 2.0f, 1e-5f);
+  s->matchWidthOrHeight = 1;
+  EXPECT_NEAR(cv->scaleFactor(), 1.0f, 1e-5f);
+  s->scaleMode = engine::ScaleMode::ConstantPixelSize;
+  s->scaleFactor = 3;
+  EXPECT_NEAR(cv->scaleFactor(), 3.0f, 1e-5f);
+}
+
 TEST_F(UiTest, DisabledScalerLeavesOnePixelPerUnit) {
   engine::Canvas* cv = canvas();
   auto* s = cv->node().add<engine::CanvasScaler>();

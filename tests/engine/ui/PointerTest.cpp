@@ -109,6 +109,11 @@ TEST_F(HitTest, TheHitIsTheTopmostTargetOfTheDrawList) {
   engine::Node* offSub = box(&front->node(), "OffCanvas", 320, 430, 200, 150);
   offSub->add<engine::Canvas>()->setEnabled(false);
   image(offSub, "UnderOff", 0, 0, 200, 150);
+  // A parent that takes no pointer over a child that does, and a child that takes none.
+  engine::Image* frame = image(&front->node(), "Frame", 600, 80, 160, 160);
+  frame->raycastTarget = false;
+  image(&frame->node(), "Framed", 20, 20, 60, 60);
+  image(&frame->node(), "FramedGhost", 40, 40, 120, 120)->raycastTarget = false;
   engine::Image* turned = image(&front->node(), "Turned", 20, 420, 100, 100);
   turned->node().transform().setLocalEulerAngles({0, 0, 30});
   auto topmost = [&](Vector2 p) -> std::string {
