@@ -209,6 +209,7 @@ void World::destroy(Node* node, float delay) {
   if (!node || node->destroyed_) return;
   if (delay > 0.0f) {
     delayedDestroys_.push_back({RefBase(node), true, time_.time + delay});
+    nextDestroyDue_ = delayedDestroys_.size() == 1 ? delayedDestroys_.back().due : std::min(nextDestroyDue_, delayedDestroys_.back().due);
     return;
   }
   pendingNodeDestroy_.push_back(node);
@@ -218,6 +219,7 @@ void World::destroy(Component* c, float delay) {
   if (!c || c->removed_) return;
   if (delay > 0.0f) {
     delayedDestroys_.push_back({RefBase(c), false, time_.time + delay});
+    nextDestroyDue_ = delayedDestroys_.size() == 1 ? delayedDestroys_.back().due : std::min(nextDestroyDue_, delayedDestroys_.back().due);
     return;
   }
   pendingComponentDestroy_.push_back(c);
@@ -270,7 +272,7 @@ void World::destroyNow(Node& node) {
 }
 
 void World::flushDestroyed() {
-  if (!delayedDestroys_.empty()) {
+  if (!delayedDestroys_.empty() && nextDestroyDue_ <= time_.time) {
     for (auto& d : delayedDestroys_) {
       if (d.due > time_.time) continue;
       if (Object* o = d.target.object()) {
@@ -282,6 +284,9 @@ void World::flushDestroyed() {
       d.target.reset();
     }
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return d.target.object() == nullptr; });
+    nextDestroyDue_ = 0.0;
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i)
+      nextDestroyDue_ = i == 0 ? delayedDestroys_[i].due : std::min(nextDestroyDue_, delayedDestroys_[i].due);
   }
   if (pendingNodeDestroy_.empty() && pendingComponentDestroy_.empty()) return;
   // Callbacks may destroy more; keep going until nothing is left.

@@ -278,6 +278,8 @@ class World {
   std::vector<Node*> pendingNodeDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<DelayedDestroy> delayedDestroys_;
+  // The earliest due time among them, so a frame with none due does not look at each.
+  double nextDestroyDue_ = 0.0;
   std::vector<Component*> buildQueue_;
   int buildDepth_ = 0;
 
