@@ -220,6 +220,42 @@ TEST_F(CoreTest, ObjectsThatSurviveLoads) {
   EXPECT_TRUE(log.contains("NoSuchScene"));
 }
 
+// Destroys asked for later land when due whatever the order they were asked in: a shorter delay
+// asked for after a longer one goes first, one asked for after a landing still lands on time, and
+// a target destroyed meanwhile by other means is no trouble.
+TEST_F(CoreTest, DelayedDestroysLandWhenDueWhateverTheOrderTheyWereAskedIn) {
+  Ref<Node> slow = world.createNode("Slow");
+  Ref<Node> fast = world.createNode("Fast");
+  Ref<Node> gone = world.createNode("Gone");
+  Node* holder = world.createNode("Holder");
+  Ref<Recorder> part = holder->add<Recorder>();
+  world.destroy(slow.get(), 1.0f);
+  world.destroy(gone.get(), 0.5f);
+  world.destroy(fast.get(), 0.25f);
+  world.destroy(part.get(), 0.75f);
+  world.destroy(gone.get());
+  frames(1);
+  EXPECT_FALSE(gone);
+  seconds(0.2f);
+  EXPECT_TRUE(fast);
+  seconds(0.1f);
+  EXPECT_FALSE(fast);
+  EXPECT_TRUE(slow);
+  Ref<Node> late = world.createNode("Late");
+  world.destroy(late.get(), 0.1f);
+  seconds(0.05f);
+  EXPECT_TRUE(late);
+  seconds(0.1f);
+  EXPECT_FALSE(late);
+  EXPECT_TRUE(part);
+  seconds(0.4f);
+  EXPECT_FALSE(part);
+  EXPECT_NE(world.find("Holder"), nullptr);
+  EXPECT_TRUE(slow);
+  seconds(0.2f);
+  EXPECT_FALSE(slow);
+}
+
 TEST_F(CoreTest, DelayedCallsDueTogetherRunInTheOrderTheyWereScheduled) {
   Node* n = world.createNode("R");
   auto* r = n->add<Recorder>();
