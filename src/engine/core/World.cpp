@@ -247,14 +247,8 @@ void World::destroyComponentNow(Component& c) {
     components_[c.worldSlot_] = nullptr;
     ++componentHoles_;
   }
-  auto drop = [&](std::vector<Component*>& list) {
-    auto f = std::find(list.begin(), list.end(), &c);
-    if (f != list.end()) *f = nullptr;
-  };
-  const TypeInfo& type = c.typeInfo();
-  if (type.fixedStep) drop(fixedComponents_);
-  if (type.frame) drop(frameComponents_);
-  if (type.afterFrame) drop(afterFrameComponents_);
+  // The callback lists let it go at the end of the flush, all at once (a search of each list
+  // for each component made unloading a scene quadratic); the frame skips removed ones.
   if (c.node_ && !c.node_->lostComponents_) {
     c.node_->lostComponents_ = true;
     lostComponents_.push_back(c.node_);
@@ -298,6 +292,11 @@ void World::flushDestroyed() {
     pendingNodeDestroy_.clear();
     for (Node* n : nodes) destroyNow(*n);
   }
+  // Before anything is freed: the callback lists hold no removed component past here.
+  auto removed = [](const Component* c) { return c->removed_; };
+  std::erase_if(fixedComponents_, removed);
+  std::erase_if(frameComponents_, removed);
+  std::erase_if(afterFrameComponents_, removed);
   // Unlink and free.
   for (Node* n : lostComponents_) {
     n->lostComponents_ = false;
@@ -337,9 +336,6 @@ void World::flushDestroyed() {
     components_.resize(w);
     componentHoles_ = 0;
   }
-  std::erase(fixedComponents_, nullptr);
-  std::erase(frameComponents_, nullptr);
-  std::erase(afterFrameComponents_, nullptr);
 }
 
 void World::clear() {
