@@ -84,16 +84,21 @@ void UiSystem::collectRoots() {
                   canvases_.end());
   for (auto& r : canvases_)
     if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->isRoot()) roots_.push_back(c);
-  if (roots_.size() > 1) {
-    std::vector<int> ka, kb;
-    std::stable_sort(roots_.begin(), roots_.end(), [&](Canvas* a, Canvas* b) {
-      int la = modeLayer(a->renderMode), lb = modeLayer(b->renderMode);
-      if (la != lb) return la < lb;
-      if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
-      hierarchyKey(&a->node(), ka);
-      hierarchyKey(&b->node(), kb);
-      return ka < kb;
-    });
+  // A handful of canvases, sorted every frame by the hit-test: an insertion sort (stable, like
+  // the order it must keep for ties) with its key buffers kept, so nothing is allocated.
+  auto before = [&](Canvas* a, Canvas* b) {
+    int la = modeLayer(a->renderMode), lb = modeLayer(b->renderMode);
+    if (la != lb) return la < lb;
+    if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+    hierarchyKey(&a->node(), sortKeyA_);
+    hierarchyKey(&b->node(), sortKeyB_);
+    return sortKeyA_ < sortKeyB_;
+  };
+  for (size_t i = 1; i < roots_.size(); ++i) {
+    Canvas* c = roots_[i];
+    size_t j = i;
+    for (; j > 0 && before(c, roots_[j - 1]); --j) roots_[j] = roots_[j - 1];
+    roots_[j] = c;
   }
 }
 

@@ -130,6 +130,7 @@ class UiSystem : public WorldService {
   int hook_ = 0;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Canvas*> roots_;
+  std::vector<int> sortKeyA_, sortKeyB_;
   std::vector<UiDrawItem> items_;
   std::deque<PointerState> pointers_;  // references stay valid while pointers are added
   Ref<Control> selected_;
