@@ -43,6 +43,7 @@ void BM_Mix32Voices(benchmark::State& state) {
   engine::World world;
   world.store().openInMemory();
   world.createNode("Ears")->add<engine::AudioListener>();
+  world.service<engine::AudioService>().setHeard(true);
   auto clip = engine::AudioClip::tone(440, 1.0f);
   for (int i = 0; i < 32; ++i) {
     auto* s = world.createNode("Speaker")->add<engine::AudioSource>();

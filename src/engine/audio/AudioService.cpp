@@ -42,12 +42,31 @@ float AudioService::attenuation(float distance, float minDistance, float maxDist
 
 void AudioService::advance(float dt) {
   // A source's step only moves its own play heads: no source comes or goes meanwhile.
-  if (!paused)
-    for (AudioSource* s : sources_) s->advance(dt);
+  if (!paused) {
+    for (AudioSource* s : sounding_) s->advance(dt);
+    std::erase_if(sounding_, [](AudioSource* s) {
+      if (s->sounding()) return false;
+      s->listedSounding_ = false;
+      return true;
+    });
+  }
+  publish();
+}
+
+void AudioService::setHeard(bool heard) {
+  if (heard_ == heard) return;
+  heard_ = heard;
   publish();
 }
 
 void AudioService::publish() {
+  if (!heard_) {
+    // Nothing to hand a mixer, and none left over from while it listened.
+    if (voices_.empty()) return;
+    std::lock_guard<std::mutex> lock(mixMutex_);
+    voices_.clear();
+    return;
+  }
   nextVoices_.clear();
   if (!paused) {
     Vector3 ears;
@@ -57,7 +76,7 @@ void AudioService::publish() {
       facing = l->transform().rotation();
     }
     Quaternion toListener = Quaternion::inverse(facing);
-    for (AudioSource* s : sources_) {
+    for (AudioSource* s : sounding_) {
       if (!s->isPlaying() || s->mute) continue;
       float blend = mathf::clamp01(s->spatialBlend);
       Vector3 offset = s->transform().position() - ears;
@@ -130,8 +149,24 @@ void AudioService::mix(float* stereoOut, int frames, int sampleRate) {
   }
 }
 
-void AudioService::add(AudioSource* s) { addOnce(sources_, s); }
-void AudioService::remove(AudioSource* s) { removeFrom(sources_, s); }
+void AudioService::add(AudioSource* s) {
+  addOnce(sources_, s);
+  s->registered_ = true;
+  if (s->sounding()) wake(s);
+}
+void AudioService::remove(AudioSource* s) {
+  removeFrom(sources_, s);
+  s->registered_ = false;
+  if (s->listedSounding_) {
+    removeFrom(sounding_, s);
+    s->listedSounding_ = false;
+  }
+}
+void AudioService::wake(AudioSource* s) {
+  if (!s->registered_ || s->listedSounding_) return;
+  s->listedSounding_ = true;
+  sounding_.push_back(s);
+}
 void AudioService::add(AudioListener* l) { addOnce(listeners_, l); }
 void AudioService::remove(AudioListener* l) { removeFrom(listeners_, l); }
 

@@ -62,6 +62,12 @@ void AudioSource::play() {
   playId_ = ++nextSoundId_;
   ++playCount_;
   lastPlayed_ = clip;
+  wakeService();
+}
+
+void AudioSource::wakeService() {
+  if (!registered_ || listedSounding_) return;
+  if (auto* s = world().findService<AudioService>()) s->wake(this);
 }
 
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
@@ -69,6 +75,7 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
   ++playCount_;
   lastPlayed_ = c;
   oneShots_.push_back({std::move(c), volumeScale, 0.0, ++nextSoundId_});
+  wakeService();
 }
 
 void AudioSource::stop() {

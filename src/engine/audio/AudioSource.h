@@ -79,6 +79,13 @@ class AudioSource : public Component {
   int playCount_ = 0;
   std::shared_ptr<AudioClip> lastPlayed_;
   std::vector<OneShot> oneShots_;
+  // Kept by the audio service: registered with it (enabled), and on its list of sources with a
+  // sound under way, the only ones a frame advances.
+  friend class AudioService;
+  bool registered_ = false;
+  bool listedSounding_ = false;
+  bool sounding() const { return playing_ || !oneShots_.empty(); }
+  void wakeService();
 };
 
 // Where sounds are heard from: the first enabled listener counts.

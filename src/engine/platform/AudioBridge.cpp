@@ -8,6 +8,7 @@ namespace engine {
 AudioOutput::Mixer audioMixerFor(World& world) {
   // The service is made here, on the main thread; the device thread only ever calls mix().
   AudioService* service = &world.service<AudioService>();
+  service->setHeard(true);
   return [service](float* out, int frames, int rate) { service->mix(out, frames, rate); };
 }
 

@@ -23,6 +23,8 @@ std::shared_ptr<AudioClip> level(float seconds, float value = 1.0f) {
 
 class AudioTest : public WorldTest {
  protected:
+  // The tests mix as a sound device would.
+  AudioTest() { world.service<AudioService>().setHeard(true); }
   AudioSource* source(std::shared_ptr<AudioClip> clip, bool playOnAwake = false, const char* name = "Speaker") {
     World::BuildScope scope(world);
     auto* s = world.createNode(name)->add<AudioSource>();
@@ -83,6 +85,30 @@ TEST(AudioClipTest, SampleAtInterpolatesAndIsSilentOutside) {
   EXPECT_FLOAT_EQ(c.sampleAt(0.25), 0.5f);
   EXPECT_FLOAT_EQ(c.sampleAt(-0.1), 0.0f);
   EXPECT_FLOAT_EQ(c.sampleAt(5.0), 0.0f);
+}
+
+// Unheard (headless, no device), sources play and end on time but hand the mixer nothing; once
+// heard, the first block mixed has what plays now, and going unheard again leaves it silent.
+TEST_F(AudioTest, AnUnheardWorldPlaysOnButMakesNoVoicesUntilHeard) {
+  auto& audio = world.service<AudioService>();
+  audio.setHeard(false);
+  AudioSource* longOne = source(level(1.0f));
+  AudioSource* shortOne = source(level(0.1f), false, "Short");
+  longOne->play();
+  shortOne->play();
+  frames(1);
+  EXPECT_EQ(mixLevels().first, 0.0f);
+  seconds(0.2f);
+  EXPECT_TRUE(longOne->isPlaying());
+  EXPECT_FALSE(shortOne->isPlaying());
+  audio.setHeard(true);
+  EXPECT_NEAR(mixLevels().first, 1.0f, 1e-4f);
+  frames(1);
+  EXPECT_NEAR(mixLevels().first, 1.0f, 1e-4f);
+  audio.setHeard(false);
+  EXPECT_EQ(mixLevels().first, 0.0f);
+  frames(1);
+  EXPECT_EQ(mixLevels().first, 0.0f);
 }
 
 TEST_F(AudioTest, NonLoopingClipEndsAndLoopingOneWraps) {
@@ -167,6 +193,38 @@ TEST_F(AudioTest, PlayOnAwakeAndDisablingSilences) {
   AudioSource* empty = source(nullptr, true, "Empty");
   empty->play();
   EXPECT_FALSE(empty->isPlaying());
+}
+
+// Only sources with a sound under way are stepped: one started while switched off starts moving
+// once switched on, one that fell silent moves again when it plays again, and a paused one keeps
+// its place until it goes on.
+TEST_F(AudioTest, SourcesMoveOnlyWhileASoundIsUnderWayAndEachTimeOneStarts) {
+  AudioSource* s = source(level(1.0f));
+  s->setEnabled(false);
+  s->play();
+  seconds(0.2f);
+  EXPECT_EQ(s->time(), 0.0f);
+  s->setEnabled(true);
+  s->play();
+  seconds(0.25f);
+  EXPECT_NEAR(s->time(), 0.25f, 0.02f);
+  seconds(1.0f);
+  EXPECT_FALSE(s->isPlaying());
+  s->play();
+  seconds(0.5f);
+  EXPECT_NEAR(s->time(), 0.5f, 0.02f);
+  s->pause();
+  seconds(0.3f);
+  EXPECT_NEAR(s->time(), 0.5f, 0.02f);
+  s->unPause();
+  seconds(0.2f);
+  EXPECT_NEAR(s->time(), 0.7f, 0.02f);
+  s->stop();
+  s->playOneShot(level(0.3f));
+  seconds(0.2f);
+  EXPECT_TRUE(s->isPlaying());
+  seconds(0.2f);
+  EXPECT_FALSE(s->isPlaying());
 }
 
 TEST_F(AudioTest, AttenuationByRolloff) {
