@@ -187,6 +187,9 @@ BossParts buildBoss(World& w, Node* into) {
 
   auto* anim = parts.anim = root->add<AnimController>();
   anim->applyRootMotion = false;
+  // Legs, tail, neck and head carry only its looks; the bones under the body that takes the
+  // shots are posed at every update all the same (they carry more than looks).
+  anim->poseOnDemand = true;
   anim->setGraph(bossGraph());
   return parts;
 }

@@ -149,6 +149,8 @@ Node* buildDog(World& w, Node* into) {
 
   auto* anim = root->add<AnimController>();
   anim->applyRootMotion = false;
+  // Its bones carry only its looks: hits land on the body's box at the root.
+  anim->poseOnDemand = true;
   anim->setGraph(dogGraph());
   return root;
 }

@@ -6,12 +6,14 @@
 #include "engine/anim/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
 BR_DESCRIBE(AnimController) {
   d.field("speed", &AnimController::speed);
   d.field("applyRootMotion", &AnimController::applyRootMotion);
+  d.field("poseOnDemand", &AnimController::poseOnDemand);
   d.field("updateMode", &AnimController::updateMode);
   d.field("rig", &AnimController::rig);
 }
@@ -39,6 +41,7 @@ bool StateInfo::isTag(std::string_view t) const { return valid && AnimGraph::has
 AnimController::AnimController(const AnimController& o)
     : Component(o),
       speed(o.speed),
+      poseOnDemand(o.poseOnDemand),
       applyRootMotion(o.applyRootMotion),
       updateMode(o.updateMode),
       rig(o.rig),
@@ -48,7 +51,10 @@ AnimController::AnimController(const AnimController& o)
   resetRuntime();
 }
 
-AnimController::~AnimController() = default;
+AnimController::~AnimController() {
+  if (posePending_ && owner_)
+    if (Animation* a = owner_->world().findService<Animation>()) a->forget(this);
+}
 
 void AnimController::onCreate() { owner_ = &node(); }
 
@@ -65,7 +71,13 @@ void AnimController::onDisable() {
   registered_ = false;
 }
 
-void AnimController::onDestroy() { onDisable(); }
+void AnimController::onDestroy() {
+  onDisable();
+  if (posePending_) {
+    posePending_ = false;
+    if (Animation* a = world().findService<Animation>()) a->forget(this);
+  }
+}
 
 void AnimController::setGraph(GraphRef graph) {
   graph_ = std::move(graph);
@@ -91,6 +103,7 @@ const ClipRef& AnimController::clipAt(int i) const {
 }
 
 void AnimController::resetRuntime() {
+  poseChanged();
   params_.clear();
   layers_.clear();
   pending_.clear();
@@ -220,6 +233,7 @@ void AnimController::bind() {
     s.pos = s.bindPos;
     s.rot = s.bindRot;
   }
+  classifySlots();
 
   bound_ = true;
   boundGraph_ = graph_.get();
@@ -319,6 +333,48 @@ void AnimController::setLayerWeight(int l, float w) {
     return;
   }
   layers_[static_cast<size_t>(l)].weight = mathf::clamp01(w);
+  poseChanged();
+}
+
+// ---- poses on demand ----
+namespace {
+// Whether anything but looks sits on the node or below it.
+bool carriesMoreThanLooks(const Node& n) {
+  for (const auto& c : n.components())
+    if (!n.isRemoved(c.get()) && !componentAs<MeshRenderer>(c.get())) return true;
+  for (const Node* ch : n.children())
+    if (carriesMoreThanLooks(*ch)) return true;
+  return false;
+}
+}  // namespace
+
+void AnimController::classifySlots() {
+  classifiedAt_ = owner_ ? owner_->world().treeVersion() : 0;
+  // A humanoid rig and the IK pass work on the pose; so does whatever sits on the bones.
+  bool allowed = poseOnDemand && !isHuman();
+  for (int l = 0; allowed && graph_ && l < graph_->layerCount(); ++l)
+    if (graph_->layer(l).ikPass) allowed = false;
+  // Every change of the tree settles the world first, so a slot that starts to be posed at
+  // every update holds the pose the window shows until the update poses it.
+  anyOnDemand_ = false;
+  for (Slot& s : slots_) {
+    Node* n = s.node.get();
+    s.onDemand = allowed && n && !carriesMoreThanLooks(*n);
+    anyOnDemand_ = anyOnDemand_ || s.onDemand;
+  }
+  poseChanged();
+}
+
+void AnimController::poseChanged() {
+  if (!anyOnDemand_ || posePending_ || !owner_) return;
+  posePending_ = true;
+  owner_->world().service<Animation>().waitForSettle(this);
+}
+
+void AnimController::settlePose() {
+  if (!posePending_) return;
+  posePending_ = false;
+  if (graph_ && bound_ && boundGraph_ == graph_.get() && !layers_.empty()) evaluatePose(true);
 }
 
 

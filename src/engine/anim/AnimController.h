@@ -90,6 +90,12 @@ class AnimController : public Component {
   bool isInTransition(int layer) const;
 
   float speed = 1.0f;
+  // Bones that carry nothing but looks (meshes, and bones of the same kind below them) are
+  // posed when the scene is drawn or read as a whole (World::settle), not at every update;
+  // bones with anything else on or below them (a collider, a script, a sound) are posed at
+  // every update as always. For creatures whose bones nothing reads; not with a humanoid rig
+  // or an IK pass, which work on the pose.
+  bool poseOnDemand = false;
   // Without a component that takes root motion, move the object by it.
   bool applyRootMotion = false;
   AnimUpdateMode updateMode = AnimUpdateMode::Normal;
@@ -184,6 +190,7 @@ class AnimController : public Component {
     Vector3 accPos;
     float accRot[4] = {0, 0, 0, 0};
     float wPos = 0.0f, wRot = 0.0f;
+    bool onDemand = false;  // posed when settled, not at every update
   };
   struct ClipBinding {
     ClipRef clip;
@@ -229,7 +236,15 @@ class AnimController : public Component {
   void accumulate(int layer, const Playing& p, float weight);
   void collectEvents(int layer, Playing& p);
   void addRootMotion(const Playing& p, float weight);
-  void evaluatePose();
+  // The blended pose of the slots posed at every update (and the curves), or of those posed
+  // on demand.
+  void evaluatePose(bool onDemand);
+  // Which slots may wait to be posed until the scene is looked at.
+  void classifySlots();
+  // The state changed: the slots posed on demand no longer match it.
+  void poseChanged();
+  // Poses the slots that wait (the animation service's settle calls it).
+  void settlePose();
   StateInfo info(int layer, const Playing& p) const;
   void solveIK();
 
@@ -249,6 +264,7 @@ class AnimController : public Component {
   std::vector<float> curveAcc_, curveWeight_, curveValue_;
   std::vector<char> curveDriven_;
   std::vector<int> touched_, touchedCurves_;  // what the layer being blended reached
+  bool onDemand_ = false;                      // which slots the pose being blended is for
 
   std::vector<PendingEvent> pending_;
   Vector3 rootLocalDelta_;
@@ -261,6 +277,10 @@ class AnimController : public Component {
   Vector3 lookAtPoint_;
   float lookAtWeight_ = 0.0f, lookAtBody_ = 0.0f, lookAtHead_ = 1.0f, lookAtEyes_ = 0.0f, lookAtClamp_ = 0.5f;
   std::vector<std::pair<int, Quaternion>> boneOverrides_;
+
+  bool anyOnDemand_ = false;
+  bool posePending_ = false;
+  std::uint64_t classifiedAt_ = 0;  // the world's tree version the slots were sorted at
 
   Node* owner_ = nullptr;  // set once created; the node outlives the component
   bool registered_ = false;

@@ -105,6 +105,7 @@ float AnimController::motionLength(const StateDef& s, const Playing& p) const {
 }
 
 void AnimController::enter(Playing& p, int layer, int state, float normalizedTime) {
+  poseChanged();
   p.state = state;
   p.time = p.prevTime = isKeep(normalizedTime) ? 0.0f : normalizedTime;
   p.fresh = true;

@@ -44,6 +44,8 @@ void AnimController::advance(float dt) {
   deltaPosition_ = {};
   deltaRotation_ = Quaternion::identity();
   if (!ensureBound()) return;
+  // Something joined or left the tree: a bone may have gained a collider or a script.
+  if ((poseOnDemand || anyOnDemand_) && world().treeVersion() != classifiedAt_) classifySlots();
   // At time scale 0 nothing moves and nothing fires; the pose is still written, so a state
   // played while time stands still shows at once.
   bool moving = dt != 0.0f;
@@ -79,7 +81,8 @@ void AnimController::advance(float dt) {
       checkTransitions(l);
     }
   }
-  evaluatePose();
+  evaluatePose(false);
+  poseChanged();
   Quaternion r = transform().rotation();
   deltaPosition_ = r * rootLocalDelta_;
   if (rootTurn_ != 0.0f) deltaRotation_ = (r * Quaternion::angleAxis(rootTurn_, Vector3::up()) * Quaternion::inverse(r)).normalized();
@@ -162,7 +165,7 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
       int si = cb.trackSlot[k];
       if (si < 0) continue;
       Slot& sl = slots_[static_cast<size_t>(si)];
-      if (!(sl.layerMask & bit)) continue;
+      if (!(sl.layerMask & bit) || sl.onDemand != onDemand_) continue;
       const BoneTrack& track = tracks[k];
       // The first contribution of this layer puts the slot on the list the layer blends.
       if (sl.wRot <= 0.0f && sl.wPos <= 0.0f) touched_.push_back(si);
@@ -187,7 +190,7 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
       }
     }
     const auto& curves = c.curves();
-    for (size_t k = 0; k < curves.size(); ++k) {
+    for (size_t k = 0; !onDemand_ && k < curves.size(); ++k) {
       int pi = cb.curveParam[k];
       if (pi < 0) continue;
       auto i = static_cast<size_t>(pi);
@@ -204,15 +207,20 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
   }
 }
 
-void AnimController::evaluatePose() {
+void AnimController::evaluatePose(bool onDemand) {
+  // Slots are blended each on its own, so the two kinds may be posed at different moments and
+  // each comes out as a whole pose would have it.
+  onDemand_ = onDemand;
   // The sums of every slot and curve are clear between layers and between updates; only the
   // pose starts over from the rest.
   for (Slot& s : slots_) {
+    if (s.onDemand != onDemand) continue;
     s.pos = s.bindPos;
     s.rot = s.bindRot;
   }
   const auto& defs = graph_->params();
-  for (size_t i = 0; i < curveValue_.size(); ++i) curveValue_[i] = defs[i].defaultFloat;
+  if (!onDemand)
+    for (size_t i = 0; i < curveValue_.size(); ++i) curveValue_[i] = defs[i].defaultFloat;
   for (int l = 0; l < layerCount(); ++l) {
     LayerRun& lr = layers_[static_cast<size_t>(l)];
     float lw = l == 0 ? 1.0f : lr.weight;
@@ -256,7 +264,7 @@ void AnimController::evaluatePose() {
     }
   }
   for (Slot& s : slots_) {
-    if (!s.node.get()) continue;
+    if (s.onDemand != onDemand || !s.node.get()) continue;
     // Most bones of a rig hold still (fingers, toes): leave what already matches alone, so
     // that nothing below them counts as moved.
     const Quaternion& r = s.t->localRotation();
@@ -264,8 +272,9 @@ void AnimController::evaluatePose() {
     const Vector3& v = s.t->localPosition();
     if (v.x != s.pos.x || v.y != s.pos.y || v.z != s.pos.z) s.t->setLocalPosition(s.pos);
   }
-  for (size_t i = 0; i < curveValue_.size(); ++i)
-    if (curveDriven_[i]) params_[i].f = curveValue_[i];
+  if (!onDemand)
+    for (size_t i = 0; i < curveValue_.size(); ++i)
+      if (curveDriven_[i]) params_[i].f = curveValue_[i];
 }
 
 void AnimController::deliverRootMotion() {

@@ -10,9 +10,27 @@ namespace engine {
 
 Animation::Animation(World& world) : world_(world) {
   hook_ = world_.addHook(Phase::Animation, [this] { run(); });
+  world_.setSettleHook([this] { settle(); });
 }
 
-Animation::~Animation() { world_.removeHook(hook_); }
+Animation::~Animation() {
+  world_.removeHook(hook_);
+  world_.setSettleHook({});
+  for (AnimController* c : unsettled_) c->posePending_ = false;
+}
+
+void Animation::settle() {
+  // Posing writes only bone placements: nothing joins or leaves the list meanwhile.
+  for (AnimController* c : unsettled_) c->settlePose();
+  unsettled_.clear();
+}
+
+void Animation::waitForSettle(AnimController* c) {
+  unsettled_.push_back(c);
+  world_.markUnsettled();
+}
+
+void Animation::forget(AnimController* c) { std::erase(unsettled_, c); }
 
 void Animation::add(AnimController* c) {
   if (std::find(list_.begin(), list_.end(), c) == list_.end()) list_.push_back(c);

@@ -23,12 +23,17 @@ class Animation : public WorldService {
 
   // One animation phase (the world's hook calls it after routines).
   void run();
+  // Poses every controller's bones that wait to be posed (World::settle calls it).
+  void settle();
+  void waitForSettle(AnimController* c);
+  void forget(AnimController* c);
 
  private:
   World& world_;
   int hook_ = 0;
   std::vector<AnimController*> list_;
   std::vector<AnimController*> frame_;  // this phase's snapshot, reused
+  std::vector<AnimController*> unsettled_;  // poses that wait, enabled or not
 };
 
 }  // namespace engine

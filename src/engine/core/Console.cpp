@@ -227,6 +227,8 @@ bool Console::execute(std::string_view line) {
   if (args.empty()) return true;
   std::string error;
   bool ok = false;
+  // A command may read anything: what was put off is done first.
+  world_.settle();
   ConsoleTap* tap = replayed(args[0]) ? world_.findService<ConsoleTap>() : nullptr;
   if (tap && tap->before) tap->before(line);
   try {

@@ -305,6 +305,7 @@ void Node::updateActiveInHierarchy() {
 
 void Node::setParent(Node* p, bool keepWorld) {
   if (p == parent_) return;
+  world_.treeChanged();
   for (Node* q = p; q; q = q->parent_)
     if (q == this) {
       Log::error("Cannot make " + name + " a child of its own descendant.");
@@ -342,6 +343,7 @@ std::string Node::path() const {
 }
 
 void Node::attach(std::unique_ptr<Component> c) {
+  world_.treeChanged();
   Component* raw = c.get();
   raw->node_ = this;
   components_.push_back(std::move(c));

@@ -58,6 +58,7 @@ bool World::exists() { return current_ != nullptr; }
 
 // ---- nodes ----
 Node* World::createNode(std::string name, Node* parent) {
+  treeChanged();
   auto n = std::make_unique<Node>(*this, std::move(name));
   Node* raw = n.get();
   raw->worldSlot_ = nodes_.size();

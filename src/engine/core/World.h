@@ -115,6 +115,24 @@ class World {
   // Engine modules' work at a point of the frame. Within a phase, hooks run by order (lower
   // first), then in the order they were added.
   int addHook(Phase phase, std::function<void()> fn, int order = 0);
+
+  // Work put off until the scene is looked at (bones that carry only looks are posed when
+  // needed): the service that puts it off sets the hook and marks the world unsettled. Drawing,
+  // hashing, console commands and every change of the tree (new nodes, components, parents)
+  // settle it first, so that whatever reads it sees the same in a window and headless.
+  void setSettleHook(std::function<void()> hook) { settleHook_ = std::move(hook); }
+  void markUnsettled() { unsettled_ = true; }
+  void settle() {
+    if (!unsettled_) return;
+    unsettled_ = false;
+    if (settleHook_) settleHook_();
+  }
+  // Bumped by every change of the tree: services that keep a view of a subtree look again.
+  std::uint64_t treeVersion() const { return treeVersion_; }
+  void treeChanged() {
+    settle();
+    ++treeVersion_;
+  }
   void removeHook(int id);
 
   // While a build scope is open, new components are created (awake) and enabled only when the
@@ -309,6 +327,9 @@ class World {
   int targetFrameRate_ = -1;
   Platform platform_ = Platform::Desktop;
   bool headless_ = true;
+  bool unsettled_ = false;
+  std::function<void()> settleHook_;
+  std::uint64_t treeVersion_ = 0;
   bool lockstep_ = false;
   bool passTiming_ = false;
   std::array<double, kPassCount> passMs_{};

@@ -223,6 +223,8 @@ void SceneRenderer::setBlend(int src, int dst, bool zWrite) {
 }
 
 void SceneRenderer::render(World& world, GLuint framebuffer, int width, int height) {
+  // Poses put off until the scene is looked at are made now.
+  world.settle();
   stats_ = {};
   pendingCounts_.clear();
   // Nothing is known about what others left bound (the UI pass, a previous frame).

@@ -62,6 +62,8 @@ std::string Digest::line() const { return "digest: " + summary + " hash " + hex(
 void StateDigest::addPart(std::string name, Part part) { parts()[std::move(name)] = std::move(part); }
 
 Digest StateDigest::of(World& world) {
+  // The hash reads every placement: poses put off until the scene is looked at are made first.
+  world.settle();
   Hasher h;
   const Time& time = world.time();
   h.value(time.frameCount);

@@ -252,6 +252,8 @@ TEST_F(Actors, TheBossIsHugeAndHasTheBodyAndFaceItsCodeNeeds) {
   boss.anim->setBool("Death", true);
   frames(200);
   EXPECT_TRUE(boss.anim->currentState(0).isName("Death"));
+  // Its head carries only looks: posed once the scene is looked at.
+  world.settle();
   EXPECT_LT(boss.head->transform().position().y, 3.5f) << "down when dead";
 }
 
@@ -290,6 +292,7 @@ TEST_F(Actors, APooledFlyerComesBackFlyingWithItsParametersClear) {
   EXPECT_FALSE(a->getBool("Dead"));
   // The copy animates its own wings, not the template's.
   frames(5);
+  world.settle();
   Transform* wing = flyer->transform().find("Body/LeftWing");
   ASSERT_NE(wing, nullptr);
   EXPECT_NE(wing->localRotation(), tmpl->transform().find("Body/LeftWing")->localRotation());
