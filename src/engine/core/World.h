@@ -55,8 +55,9 @@ class World {
 
   Time& time() { return time_; }
   // The input devices and the key-value store are services like the others; these reach them
-  // (each is defined by its own module).
-  Input& input();
+  // (each is defined by its own module). The input service is kept at hand: bindings ask for it
+  // a hundred times a frame.
+  Input& input() { return input_ ? *input_ : makeInput(); }
   KeyValueStore& store();
   Scenes& scenes() { return scenes_; }
   Resources& resources() { return resources_; }
@@ -320,6 +321,10 @@ class World {
     return slot;
   }
   std::vector<std::unique_ptr<WorldService>> services_;  // by slot
+  // The input service once made; cleared by its destructor.
+  Input* input_ = nullptr;
+  Input& makeInput();
+  friend class Input;
   std::vector<WorldService*> serviceOrder_;
 
   float fixedAccumulator_ = 0.0f;

@@ -170,6 +170,7 @@ Input::Input() {
   touchEvents_.reserve(64);
   text_.reserve(64);
   nextText_.reserve(64);
+  changed_.reserve(kKeyCount + kPadButtonCount);
 }
 
 // What was fed is published before anything else of the input phase reads it.
@@ -181,15 +182,28 @@ Input::Input(World& world) : Input() {
 }
 
 Input::~Input() {
-  if (world_) world_->removeHook(hook_);
+  if (!world_) return;
+  world_->removeHook(hook_);
+  if (world_->input_ == this) world_->input_ = nullptr;
 }
 
-Input& World::input() { return service<Input>(); }
+Input& World::makeInput() {
+  input_ = &service<Input>();
+  return *input_;
+}
 
 void Input::feedKey(Key k, bool down) {
   if (!valid(k)) return;
   if (tap_) tap_({InputEvent::Kind::Key, idx(k), down ? 1 : 0, {}, {}});
-  keys_[idx(k)].feed(down);
+  feedButton(keys_[idx(k)], down);
+}
+
+void Input::feedButton(Button& b, bool down) {
+  b.feed(down);
+  if (!b.queued) {
+    b.queued = true;
+    changed_.push_back(&b);
+  }
 }
 
 void Input::feedMouseButton(int button, bool down) { feedKey(mouseKey(button), down); }
@@ -230,13 +244,16 @@ void Input::feedPadDisconnected() {
       break;
     }
   if (nextPadNames_.empty()) {
-    for (auto& b : pad_) b.feed(false);
+    for (auto& b : pad_) feedButton(b, false);
     nextAxes_.fill(0.0f);
   }
 }
 
 void Input::takeKey(Key k) {
-  if (valid(k)) keys_[idx(k)].take();
+  if (!valid(k)) return;
+  Button& b = keys_[idx(k)];
+  if (b.held) --heldKeys_;
+  b.take();
 }
 
 void Input::takePadButton(PadButton b) {
@@ -246,7 +263,7 @@ void Input::takePadButton(PadButton b) {
 void Input::feedPadButton(PadButton b, bool down) {
   if (!valid(b)) return;
   if (tap_) tap_({InputEvent::Kind::PadButton, idx(b), down ? 1 : 0, {}, {}});
-  pad_[idx(b)].feed(down);
+  feedButton(pad_[idx(b)], down);
   if (b == PadButton::LeftTrigger) nextAxes_[idx(PadAxis::LeftTrigger)] = down ? 1.0f : 0.0f;
   if (b == PadButton::RightTrigger) nextAxes_[idx(PadAxis::RightTrigger)] = down ? 1.0f : 0.0f;
 }
@@ -259,8 +276,8 @@ void Input::feedPadAxis(PadAxis a, float value) {
   nextAxes_[idx(a)] = value;
   if (isTrigger(a)) {
     Button& b = pad_[idx(a == PadAxis::LeftTrigger ? PadButton::LeftTrigger : PadButton::RightTrigger)];
-    if (value >= kTriggerPressPoint) b.feed(true);
-    else if (value < kTriggerReleasePoint) b.feed(false);
+    if (value >= kTriggerPressPoint) feedButton(b, true);
+    else if (value < kTriggerReleasePoint) feedButton(b, false);
   }
 }
 
@@ -270,13 +287,23 @@ void Input::feedText(std::string_view utf8) {
 }
 
 void Input::beginFrame() {
-  anyHeld_ = anyDown_ = false;
-  for (auto& b : keys_) {
-    b.publish();
-    anyHeld_ |= b.held;
-    anyDown_ |= b.down;
+  // A button left out of changed_ shows no went-down or went-up and was fed nothing: publishing
+  // it would give what it shows now (held as fed, or hidden while taken).
+  anyDown_ = false;
+  size_t kept = 0;
+  for (Button* b : changed_) {
+    const bool key = isKeyButton(b);
+    if (key && b->held) --heldKeys_;
+    b->publish();
+    if (key) {
+      if (b->held) ++heldKeys_;
+      anyDown_ |= b->down;
+    }
+    if (b->down || b->up) changed_[kept++] = b;  // to be cleared by the next publish
+    else b->queued = false;
   }
-  for (auto& b : pad_) b.publish();
+  changed_.resize(kept);
+  anyHeld_ = heldKeys_ > 0;
   axes_ = nextAxes_;
 
   mousePosition_ = nextMousePosition_;
@@ -414,6 +441,8 @@ void Input::removeDeviceAddedListener(int id) {
 void Input::reset() {
   for (auto& b : keys_) b.clear();
   for (auto& b : pad_) b.clear();
+  changed_.clear();
+  heldKeys_ = 0;
   axes_.fill(0.0f);
   nextAxes_.fill(0.0f);
   anyHeld_ = anyDown_ = false;

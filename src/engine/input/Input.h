@@ -185,6 +185,7 @@ class Input : public WorldService {
     bool held = false, down = false, up = false;
     bool nextHeld = false, nextDown = false, nextUp = false;
     bool taken = false;  // this press was answered elsewhere (take)
+    bool queued = false;  // in changed_: publishing it may change what it shows
     void feed(bool d);
     void publish();
     void take();
@@ -218,11 +219,18 @@ class Input : public WorldService {
   }
   int findTouch(int id) const;
   void applyTouches();
+  void feedButton(Button& b, bool down);
+  bool isKeyButton(const Button* b) const { return b >= keys_.data() && b < keys_.data() + kKeyCount; }
 
   std::array<Button, kKeyCount> keys_{};
   std::array<Button, kPadButtonCount> pad_{};
   std::array<float, kPadAxisCount> axes_{}, nextAxes_{};
   bool anyHeld_ = false, anyDown_ = false;
+  // Buttons fed since the last publish, or showing a went-down / went-up that the next publish
+  // clears. Publishing any other button would leave it as it is, so beginFrame skips them: most
+  // frames feed a key or two out of a hundred.
+  std::vector<Button*> changed_;
+  int heldKeys_ = 0;  // keys whose published state is held
 
   Vector2 mousePosition_, nextMousePosition_;
   Vector2 mouseDelta_, nextMouseDelta_;

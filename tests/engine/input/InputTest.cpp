@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "engine/core/World.h"
 
 using engine::Input;
 using engine::Key;
@@ -144,6 +145,10 @@ TEST_P(TakeFramesTest, KeyAndPadButton) {
     EXPECT_EQ(in.padButton(PadButton::SouthButton), f.held);
     EXPECT_EQ(in.padButtonDown(PadButton::SouthButton), f.down);
     EXPECT_EQ(in.padButtonUp(PadButton::SouthButton), f.up);
+    // anyKey is worked out as the frame begins, before this frame's take.
+    if (!f.take) {
+      EXPECT_EQ(in.anyKey(), f.held);
+    }
   }
 }
 
@@ -159,6 +164,37 @@ TEST(Input, TakingOneControlLeavesTheOthers) {
   EXPECT_FALSE(in.keyDown(Key::Escape));
   EXPECT_TRUE(in.keyDown(Key::W));
   EXPECT_TRUE(in.key(Key::W));
+}
+
+TEST(Input, AnyKeyHoldsWhileSomeKeyIsHeldOverQuietFrames) {
+  Input in;
+  in.feedKey(Key::W, true);
+  in.beginFrame();
+  in.feedKey(Key::Mouse0, true);
+  in.beginFrame();
+  for (int i = 0; i < 3; ++i) in.beginFrame();
+  EXPECT_TRUE(in.anyKey());
+  EXPECT_FALSE(in.anyKeyDown());
+  EXPECT_TRUE(in.key(Key::W));
+  EXPECT_TRUE(in.mouseButton(0));
+  in.feedKey(Key::W, false);
+  in.beginFrame();
+  EXPECT_TRUE(in.anyKey());
+  EXPECT_TRUE(in.keyUp(Key::W));
+  in.beginFrame();
+  EXPECT_FALSE(in.keyUp(Key::W));
+  in.feedMouseButton(0, false);
+  in.beginFrame();
+  EXPECT_FALSE(in.anyKey());
+  in.beginFrame();
+  EXPECT_FALSE(in.mouseButtonUp(0));
+  // A pad button is no key.
+  in.feedPadConnected("Pad");
+  in.feedPadButton(PadButton::SouthButton, true);
+  in.beginFrame();
+  EXPECT_FALSE(in.anyKey());
+  EXPECT_FALSE(in.anyKeyDown());
+  EXPECT_TRUE(in.padButton(PadButton::SouthButton));
 }
 
 TEST(Input, FedStateWaitsForTheNextFrame) {
@@ -580,6 +616,18 @@ TEST(Input, SteadyFramesDoNotAllocate) {
   testsupport::AllocationCounter counter;
   for (int f = 20; f < 220; ++f) frame(f);
   EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(WorldInput, TheWorldKeepsOneInputAndPublishesItEachFrame) {
+  engine::World world;
+  Input& in = world.input();
+  EXPECT_EQ(&world.input(), &in);
+  in.feedKey(Key::W, true);
+  world.frame(1.0f / 60.0f);
+  EXPECT_TRUE(world.input().keyDown(Key::W));
+  world.frame(1.0f / 60.0f);
+  EXPECT_TRUE(world.input().key(Key::W));
+  EXPECT_FALSE(world.input().keyDown(Key::W));
 }
 
 }  // namespace
