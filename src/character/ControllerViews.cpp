@@ -130,18 +130,29 @@ void Controller::BodyLookAt(engine::Node* bodyLookAt) {
   }
 
   // 2. From the aiming pivot to the point, within the limits.
-  const Vector3 pivot = DirectionObject->transform().position();
+  Vector3 pivot;
+  Quaternion aim;
+  DirectionObject->transform().worldPose(pivot, aim);
   const Vector3 direction = bodyLookAt->transform().position() - pivot;
-  const engine::Vector2 angles = Helper::AngleBetween(direction, DirectionObject.get());
+  const engine::Vector2 angles = Helper::AngleBetween(direction, aim);
   const float yaw = engine::mathf::clamp(angles.y, bodyRotationDownLimit_y, bodyRotationUpLimit_y);
   const float pitch = engine::mathf::clamp(angles.x, bodyRotationDownLimit_x, bodyRotationUpLimit_x);
   bodyLimit = pitch != angles.x;
 
   // 3.
   if (AdjustmentScene) return;
+  // The spine turns about the pivot by the yaw around world up, then by the pitch around the
+  // pivot's right as the yaw left it (the pivot rides on the spine, so its right turns with it);
+  // both turns keep the pivot where it is, so they make one turn and one placement.
   engine::Transform& spine = BodyObjects.TopBody->transform();
-  spine.rotateAround(pivot, Vector3::up(), -yaw);
-  spine.rotateAround(pivot, DirectionObject->transform().right(), -pitch);
+  const Quaternion yawTurn = Quaternion::angleAxis(-yaw, Vector3::up());
+  Vector3 right = aim * Vector3::right();
+  if (DirectionObject->transform().isChildOf(spine)) right = yawTurn * right;
+  const Quaternion turn = Quaternion::angleAxis(-pitch, right) * yawTurn;
+  Vector3 at;
+  Quaternion rotation;
+  spine.worldPose(at, rotation);
+  spine.setPositionAndRotation(pivot + turn * (at - pivot), turn * rotation);
 }
 
 void Controller::TopBodyOffset() {

@@ -26,8 +26,17 @@ int randomBelow(int count) {
 
 float signedAngle(float a) { return a > 180.0f ? a - 360.0f : a; }
 
-// Yaw and pitch of the orientation that looks along the direction with world up as up.
-Vector3 lookAngles(const Vector3& direction) { return engine::Quaternion::lookRotation(direction).eulerAngles(); }
+// Pitch (x, positive looking down) and yaw (y) in degrees of the orientation that looks along
+// the direction with world up as up, read off the direction itself rather than through that
+// rotation and back: pitch in [-90, 90], yaw in [-180, 180]. As with that rotation, no direction
+// gives zeros and a straight look up or down has no yaw.
+Vector2 lookAngles(const Vector3& direction) {
+  const Vector3 z = direction.normalized();
+  if (z.sqrMagnitude() == 0.0f) return {};
+  const float pitch = std::asin(engine::mathf::clamp(-z.y, -1.0f, 1.0f)) * engine::kRad2Deg;
+  const float yaw = z.x * z.x + z.z * z.z < 1e-12f ? 0.0f : std::atan2(z.x, z.z) * engine::kRad2Deg;
+  return {pitch, yaw};
+}
 
 void setLayerTree(Node& node, int layer, int headLayer) {
   // The head keeps its own layer so that head shots still register on it.
@@ -82,18 +91,22 @@ float Helper::ConvertAngle(float angle) {
 
 float Helper::AngleBetween(const Vector3& direction1, const Vector3& direction2) {
   if (direction1 == Vector3::zero() || direction2 == Vector3::zero()) return 0.0f;
-  return DeltaAngle(signedAngle(lookAngles(direction1).y), signedAngle(lookAngles(direction2).y));
+  return DeltaAngle(lookAngles(direction1).y, lookAngles(direction2).y);
 }
 
 Vector2 Helper::AngleBetween(const Vector3& direction1, const Node* obj) {
   if (!obj) return Vector2::zero();
-  Vector3 own = lookAngles(direction1);
-  Vector3 other = obj->transform().eulerAngles();
-  return {DeltaAngle(signedAngle(own.x), signedAngle(other.x)), DeltaAngle(signedAngle(own.y), signedAngle(other.y))};
+  return AngleBetween(direction1, obj->transform().rotation());
+}
+
+Vector2 Helper::AngleBetween(const Vector3& direction1, const engine::Quaternion& rotation) {
+  const Vector2 own = lookAngles(direction1);
+  const Vector3 other = rotation.eulerAngles();
+  return {DeltaAngle(own.x, signedAngle(other.x)), DeltaAngle(own.y, signedAngle(other.y))};
 }
 
 float Helper::AngleBetween(const Vector3& direction1, const Vector3& position1, std::string_view) {
-  return DeltaAngle(signedAngle(lookAngles(direction1).y), signedAngle(position1.y));
+  return DeltaAngle(lookAngles(direction1).y, signedAngle(position1.y));
 }
 
 bool Helper::IsBetween(double testValue, double bound1, double bound2) {

@@ -145,6 +145,8 @@ class Helper {
   static float ConvertAngle(float angle);
   static float AngleBetween(const engine::Vector3& direction1, const engine::Vector3& direction2);
   static engine::Vector2 AngleBetween(const engine::Vector3& direction1, const engine::Node* obj);
+  // The same against a world rotation already at hand (the object's).
+  static engine::Vector2 AngleBetween(const engine::Vector3& direction1, const engine::Quaternion& rotation);
   static float AngleBetween(const engine::Vector3& direction1, const engine::Vector3& position1,
                             std::string_view empty);
   static bool IsBetween(double testValue, double bound1, double bound2);
