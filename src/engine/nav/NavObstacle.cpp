@@ -36,22 +36,27 @@ namespace {
 
 struct Shape {
   Vector3 center;       // world
+  Quaternion rotation;  // world
   Vector3 halfExtents;  // box
   float radius = 0, height = 0;  // capsule
-  float yaw = 0;        // degrees
   bool upright = true;
   Vector3 bmin, bmax;   // world bounds
 };
 
+// Worked out every step for every obstacle, so from one read of the pose; the bounds come from the
+// turned axes (a box's reach along each world axis) rather than from turning its eight corners.
 Shape shapeOf(NavObstacle& o) {
   Shape s;
   Transform& t = o.transform();
-  Vector3 sc = t.lossyScale();
-  sc = {std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)};
-  Quaternion q = t.rotation();
-  s.center = t.transformPoint(o.center);
-  s.upright = (q * Vector3::up()).y > 0.999f;
-  s.yaw = q.eulerAngles().y;
+  const Vector3 scale = t.lossyScale();
+  const Vector3 sc{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+  Vector3 at;
+  Quaternion q;
+  t.worldPose(at, q);
+  s.rotation = q;
+  s.center = q * Vector3::scale(scale, o.center) + at;
+  const Vector3 ax = q * Vector3::right(), ay = q * Vector3::up(), az = q * Vector3::forward();
+  s.upright = ay.y > 0.999f;
   Vector3 ext;
   if (o.shape == NavObstacleShape::Capsule) {
     s.radius = std::max(o.radius, 0.0f) * std::max(sc.x, sc.z);
@@ -61,16 +66,11 @@ Shape shapeOf(NavObstacle& o) {
     s.halfExtents = Vector3::scale(o.size, sc) * 0.5f;
     ext = s.halfExtents;
   }
-  // World bounds of the shape turned by its rotation.
-  Vector3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-  for (int i = 0; i < 8; ++i) {
-    Vector3 c{i & 1 ? ext.x : -ext.x, i & 2 ? ext.y : -ext.y, i & 4 ? ext.z : -ext.z};
-    Vector3 w = s.center + q * c;
-    lo = Vector3::min(lo, w);
-    hi = Vector3::max(hi, w);
-  }
-  s.bmin = lo;
-  s.bmax = hi;
+  const Vector3 reach{std::fabs(ax.x) * ext.x + std::fabs(ay.x) * ext.y + std::fabs(az.x) * ext.z,
+                      std::fabs(ax.y) * ext.x + std::fabs(ay.y) * ext.y + std::fabs(az.y) * ext.z,
+                      std::fabs(ax.z) * ext.x + std::fabs(ay.z) * ext.y + std::fabs(az.z) * ext.z};
+  s.bmin = s.center - reach;
+  s.bmax = s.center + reach;
   return s;
 }
 
@@ -86,7 +86,7 @@ bool addCut(const Shape& s, NavObstacle& o, TiledMesh& m, dtObstacleRef& ref, Ve
   } else if (s.upright) {
     float c[3] = {s.center.x, s.center.y - climb * 0.5f, s.center.z};
     float h[3] = {s.halfExtents.x + grow, s.halfExtents.y + climb * 0.5f, s.halfExtents.z + grow};
-    st = m.cache->addBoxObstacle(c, h, s.yaw * kDeg2Rad, &ref);
+    st = m.cache->addBoxObstacle(c, h, s.rotation.eulerAngles().y * kDeg2Rad, &ref);
     bmin = s.bmin - Vector3{grow, climb, grow};
     bmax = s.bmax + Vector3{grow, 0, grow};
   } else {
@@ -110,7 +110,7 @@ void NavService::stepObstacles(float dt) {
     auto& rt = o->runtime();
     Shape shape = shapeOf(*o);
     if (!std::isfinite(shape.center.x + shape.center.y + shape.center.z)) continue;
-    Quaternion rot = o->transform().rotation();
+    const Quaternion& rot = shape.rotation;
     bool want = o->carving;
     float threshold = std::max(o->carvingMoveThreshold, 0.0f);
     if (want && o->carveOnlyStationary) {

@@ -94,6 +94,20 @@ TEST_F(Carving, ATurnedBoxCutsAlongItsLength) {
   EXPECT_TRUE(onMeshAt({-5 - 2, 0, -6}));
 }
 
+TEST_F(Carving, ABoxLaidOnItsSideCutsWhatItCoversLying) {
+  NavObstacle* o = block({-5, 0.5f, -6}, false);
+  o->size = {1, 4, 0.4f};
+  o->transform().setEulerAngles({0, 0, 90});
+  frames(2);
+  // Its length lies along x now, its width stands up.
+  EXPECT_FALSE(onMeshAt({-5 - 1.5f, 0, -6}));
+  EXPECT_FALSE(onMeshAt({-5 + 1.5f, 0, -6}));
+  EXPECT_TRUE(onMeshAt({-5 - 3.5f, 0, -6}));
+  EXPECT_TRUE(onMeshAt({-5 + 3.5f, 0, -6}));
+  EXPECT_TRUE(onMeshAt({-5, 0, -6 - 1.5f}));
+  EXPECT_TRUE(onMeshAt({-5, 0, -6 + 1.5f}));
+}
+
 TEST_F(Carving, AgentsSteerRoundAnObstacleThatDoesNotCarve) {
   Node* n = world.createNode("Post");
   n->transform().setPosition({-5, 1, -6});
