@@ -39,6 +39,23 @@ Quaternion yawed(const Quaternion& r, float degrees) {
   return Quaternion::euler(e.x, e.y + degrees, e.z);
 }
 
+// The y of r.eulerAngles() alone, by the same sums and the same branch near straight up or down,
+// without working out the other two: the body's and the view's headings are read every frame.
+float yawOf(const Quaternion& r) {
+  const Quaternion q = r.normalized();
+  const float r12 = 2.0f * (q.y * q.z - q.w * q.x);
+  const float sx = engine::mathf::clamp(-r12, -1.0f, 1.0f);
+  float ey;
+  if (std::fabs(sx) < 0.99999f) {
+    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+  } else {
+    const float r20 = 2.0f * (q.x * q.z - q.w * q.y);
+    ey = std::atan2(-r20, 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+  }
+  const float d = engine::mathf::repeat(ey * engine::kRad2Deg, 360.0f);
+  return d >= 360.0f - 1e-4f ? 0.0f : d;  // tiny negative values round to 360
+}
+
 constexpr const char* kDirectionParams[] = {"Forward",  "ForwardRight", "ForwardLeft",   "Left",
                                             "Right",    "BackwardLeft", "BackwardRight", "Backward"};
 
@@ -99,8 +116,8 @@ Quaternion Controller::CameraRotation() const {
 }
 
 float Controller::PivotYaw() const {
-  if (CameraController && CameraController->MainCamera) return CameraController->MainCamera->transform().eulerAngles().y;
-  return CameraRotation().eulerAngles().y;
+  if (CameraController && CameraController->MainCamera) return yawOf(CameraController->MainCamera->transform().rotation());
+  return yawOf(CameraRotation());
 }
 
 bool Controller::TopDownLocked() const { return TypeOfCamera == CameraType::TopDown && CameraParameters.lockCamera; }
@@ -270,7 +287,7 @@ void Controller::SnapAlignCharacterWithCamera(float dt) {
   const bool td = TypeOfCamera == CameraType::TopDown;
   const bool tdLocked = td && CameraParameters.lockCamera;
   const Quaternion current = transform().rotation();
-  const float turnToCamera = engine::mathf::deltaAngle(current.eulerAngles().y, PivotYaw());
+  const float turnToCamera = engine::mathf::deltaAngle(yawOf(current), PivotYaw());
 
   if ((!aim && IsStartState()) || CharacterHelper::CrouchMovement(*anim)) {
     if (std::fabs(angleBetweenCharacterAndCamera) < 135)
