@@ -79,10 +79,18 @@ void UIManager::LayoutScope() {
   engine::UiRect* parent = fillParentRect.get();
   if (!scope || !parent) return;
   engine::UiRect& square = engine::uiRectOf(scope->node());
-  const engine::Rect area = parent->rect();
-  const engine::Vector2 size = square.size();
+  // One walk from the canvas down to the parent; the square, its child, is laid out from there
+  // (each rect read walks from the canvas down by itself).
+  const engine::UiFrame parentFrame = engine::frameOf(parent->node());
+  const bool fromParent = parentFrame && scope->node().parent() == &parent->node();
+  const engine::Rect area = parentFrame ? parentFrame.local : parent->rect();
+  const engine::Vector2 size =
+      fromParent ? engine::childFrame(parentFrame, scope->node(), &square).local.size() : square.size();
   const float h = size.y;
-  if (size.x != area.height) square.setSize({area.height, h});
+  if (size.x != area.height) {
+    if (fromParent) square.setSize({area.height, h}, parentFrame);
+    else square.setSize({area.height, h});
+  }
   // Each bar is laid out from the parent's pivot, as the parent's own rect is.
   auto place = [&](engine::UiRect* bar, float x0, float x1) {
     if (!bar) return;

@@ -96,12 +96,11 @@ Rect UiRect::rect() const {
   return {-sizeDelta.x * pivot.x, -sizeDelta.y * pivot.y, sizeDelta.x, sizeDelta.y};
 }
 
-void UiRect::setSize(Vector2 size) {
+void UiRect::setSize(Vector2 size) { setSize(size, node().parent() ? frameOf(*node().parent()) : UiFrame{}); }
+
+void UiRect::setSize(Vector2 size, const UiFrame& parentFrame) {
   Vector2 parentSize;
-  if (node().parent()) {
-    UiFrame pf = frameOf(*node().parent());
-    if (pf) parentSize = pf.local.size();
-  }
+  if (parentFrame) parentSize = parentFrame.local.size();
   sizeDelta = size - mul(anchorMax - anchorMin, parentSize);
 }
 

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Canvas;
+struct UiFrame;
 
 class UiRect : public Component {
   BR_COMPONENT(UiRect)
@@ -42,6 +43,8 @@ class UiRect : public Component {
   Vector2 size() const { return rect().size(); }
   // Sets sizeDelta so that rect() gets this size under the current anchors.
   void setSize(Vector2 size);
+  // The same, given the parent's frame (frameOf the parent) when the caller has it already.
+  void setSize(Vector2 size, const UiFrame& parentFrame);
   Rect canvasRect() const;
   // Only meaningful under a screen-space canvas; empty otherwise.
   Rect screenRect() const;
