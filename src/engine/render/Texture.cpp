@@ -112,15 +112,21 @@ std::shared_ptr<Texture2D> Texture2D::noise(int w, int h, std::uint32_t seed, Co
   std::vector<float> grid(static_cast<size_t>(gw) * gh);
   for (float& g : grid) g = dist(gen);
   auto at = [&](int gx, int gy) { return grid[static_cast<size_t>(gy) * gw + gx]; };
-  for (int y = 0; y < t->height(); ++y)
+  // The blend across a cell depends on the column (or row) alone: worked out once for each.
+  std::vector<float> blendX(static_cast<size_t>(t->width()));
+  for (int x = 0; x < t->width(); ++x)
+    blendX[static_cast<size_t>(x)] = mathf::smoothStep(0, 1, static_cast<float>(x % cell) / cell);
+  for (int y = 0; y < t->height(); ++y) {
+    const int gy = y / cell;
+    const float fy = mathf::smoothStep(0, 1, static_cast<float>(y % cell) / cell);
     for (int x = 0; x < t->width(); ++x) {
-      int gx = x / cell, gy = y / cell;
-      float fx = mathf::smoothStep(0, 1, static_cast<float>(x % cell) / cell);
-      float fy = mathf::smoothStep(0, 1, static_cast<float>(y % cell) / cell);
+      const int gx = x / cell;
+      const float fx = blendX[static_cast<size_t>(x)];
       float top = mathf::lerp(at(gx, gy), at(gx + 1, gy), fx);
       float bot = mathf::lerp(at(gx, gy + 1), at(gx + 1, gy + 1), fx);
       t->pixels_[static_cast<size_t>(y) * t->width() + x] = Color::lerp(a, b, mathf::lerp(top, bot, fy)).to32();
     }
+  }
   t->markChanged();
   return t;
 }
