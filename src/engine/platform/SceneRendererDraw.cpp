@@ -243,11 +243,10 @@ void SceneRenderer::drawBlended(RenderService&, Camera& cam, const Matrix4x4& vi
 
 void SceneRenderer::batchParticles(const Item& item, const BatchView& view) {
   auto& ps = static_cast<ParticleSystem&>(*item.renderer);
-  bool sizeCurve = !ps.sizeOverLifetime.keys.empty();
   for (const Particle& pt : ps.particles()) {
-    float age = pt.normalizedAge();
-    float size = ps.sizeOf(pt) * (sizeCurve ? ps.sizeOverLifetime.evaluate(age) : 1.0f) * 0.5f;
-    Color col = ps.colorOf(pt) * ps.colorOverLifetime.evaluate(age);
+    // sizeOf and colorOf already carry the over-lifetime curves.
+    float size = ps.sizeOf(pt) * 0.5f;
+    Color col = ps.colorOf(pt);
     if (size <= 0 || col.a <= 0) continue;
     Vector3 c = ps.worldPosition(pt);
     Vector3 r = view.right, u = view.up;

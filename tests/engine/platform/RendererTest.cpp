@@ -450,6 +450,40 @@ TEST_F(RendererTest, ParticlesAndLinesDraw) {
   EXPECT_GT(s.brightIn(kW / 2 - 50, kH / 2 - 66, 100, 8, 200), 100);
 }
 
+// Half-way through its life a particle whose size falls from 1 to 0 is drawn at half its start
+// size, and one whose alpha falls likewise at half its colour: the curves apply once.
+TEST_F(RendererTest, ParticlesTakeTheirOverLifetimeCurvesOnce) {
+  camera({0, 0, -10}, {0, 0, 0, 1});
+  auto make = [&](const char* name, float x, bool bySize) {
+    auto* ps = world.createNode(name)->add<engine::ParticleSystem>();
+    ps->node().transform().setPosition({x, 0, 0});
+    ps->startSpeed = 0;
+    ps->shape = engine::EmitterShape::Point;
+    ps->startSize = 4;
+    ps->startLifetime = 2;
+    ps->startColor = Color::white();
+    ps->emissionRate = 0;
+    if (bySize) ps->sizeOverLifetime = engine::Curve::linear(0, 1, 1, 0);
+    else ps->colorOverLifetime = {Color::white(), Color(1, 1, 1, 0)};
+    ps->setSharedMaterial(std::make_shared<engine::Material>(engine::shaders::kParticles));
+    ps->emit(1);
+    ps->simulate(1.0f);
+    ps->simulationSpeed = 0;  // held at half its life while the frames draw
+    return ps;
+  };
+  make("Shrinking", -2.5f, true);
+  make("Fading", 2.5f, false);
+
+  Shot s = shoot();
+  // 10 m away with a 60 degree view, 240 px tall: ~20.8 px a metre. Drawn at 2 m it spans some
+  // 40 px along the row through its middle; with the curve taken twice, 1 m and ~20 px.
+  int lit = 0;
+  for (int x = 0; x < kW / 2; ++x) lit += s.at(x, kH / 2).r > 40 ? 1 : 0;
+  EXPECT_GT(lit, 30) << "the shrinking particle";
+  // The fading one keeps about half its white at its middle, not a quarter.
+  EXPECT_GT(s.at(kW / 2 + 52, kH / 2).r, 90) << "the fading particle";
+}
+
 TEST_F(RendererTest, BackquoteOpensTheConsoleWhichRunsCommands) {
   camera({0, 0, -5}, {0, 0, 0, 1});
   desktop->frame();
