@@ -12,14 +12,6 @@ ObjectTag* tagOfProxy(const btBroadphaseProxy* p) { return tagOf(static_cast<con
 bool isSeeker(const ObjectTag* t) { return !t || t->dynamic || t->trigger; }
 bool isPassive(const ObjectTag* t) { return t && !t->dynamic && !t->trigger && t->moving; }
 
-struct SeekerCollector : btDbvt::ICollide {
-  std::vector<const btCollisionObject*>& out;
-  explicit SeekerCollector(std::vector<const btCollisionObject*>& o) : out(o) {}
-  void Process(const btDbvtNode* n) override {
-    out.push_back(static_cast<const btCollisionObject*>(static_cast<btDbvtProxy*>(n->data)->m_clientObject));
-  }
-};
-
 struct SeekerFinder : btDbvt::ICollide {
   btDbvtBroadphase& bp;
   btDbvtProxy* proxy;
@@ -101,7 +93,7 @@ void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
 void Broadphase::seekersIn(const btVector3& aabbMin, const btVector3& aabbMax, std::vector<const btCollisionObject*>& out) {
   out.clear();
   if (!seekers_.m_root) return;
-  SeekerCollector collect(out);
+  CollectLeaves collect(out);
   seekers_.collideTV(seekers_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), collect);
 }
 

@@ -146,6 +146,15 @@ struct PairEvent {
   Node* bBody = nullptr;
 };
 
+// The objects of the leaves a tree walk reaches, into out.
+struct CollectLeaves : btDbvt::ICollide {
+  std::vector<const btCollisionObject*>& out;
+  explicit CollectLeaves(std::vector<const btCollisionObject*>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override {
+    out.push_back(static_cast<const btCollisionObject*>(static_cast<const btDbvtProxy*>(leaf->data)->m_clientObject));
+  }
+};
+
 // Bullet's tree broadphase, with one kind of object kept out of the search for pairs. An object
 // that is neither a dynamic body nor a trigger but moves (a kinematic body, a collider that
 // follows one, the character mover) makes pairs only with dynamic bodies and triggers: the

@@ -150,15 +150,6 @@ struct OverlapCollect : btCollisionWorld::ContactResultCallback {
   }
 };
 
-struct CollectLeaves : btDbvt::ICollide {
-  std::vector<const btCollisionObject*>& out;
-  explicit CollectLeaves(std::vector<const btCollisionObject*>& o) : out(o) {}
-  void Process(const btDbvtNode* leaf) override {
-    auto* proxy = static_cast<btDbvtProxy*>(leaf->data);
-    out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-  }
-};
-
 void sortAndDedupe(std::vector<RawHit>& hits) {
   // One hit per collider (its nearest), then nearest first.
   std::sort(hits.begin(), hits.end(), [](const RawHit& a, const RawHit& b) {
