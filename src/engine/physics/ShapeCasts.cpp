@@ -224,6 +224,10 @@ Cast castAtConvex(const btCollisionShape& shape, const btTransform& w, const btV
   return Cast::Hit;
 }
 
+// Whether a shape's axis (a column of its world basis) stands along the world's up closely
+// enough for the exact capsule casts.
+bool upright(const btVector3& axis) { return std::fabs(axis.y()) >= 1.0 - 1e-6; }
+
 // An upright capsule (its caps' centres hh above and below its centre, radius r) cast without
 // turning: a ball of radius r cast at the shape grown by the capsule's axis. That is a box again
 // for a box standing on one of its axes, and a longer upright capsule for a sphere or an upright
@@ -232,7 +236,6 @@ Cast castAtConvex(const btCollisionShape& shape, const btTransform& w, const btV
 Cast castCapsuleAtConvex(const btCollisionShape& shape, const btTransform& w, const btVector3& from, const btVector3& to,
                          double r, double hh, double tMax, LocalHit& out, btVector3& worldNormal, btVector3& worldPoint) {
   const btMatrix3x3& basis = w.getBasis();
-  constexpr double kUpright = 1.0 - 1e-6;
   // The grown shape is cast at in its own frame, a box's or one along the world's axes.
   LocalCast c;
   D3 grown;             // the grown box's half extents
@@ -241,7 +244,7 @@ Cast castCapsuleAtConvex(const btCollisionShape& shape, const btTransform& w, co
   switch (shape.getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
       for (int k = 0; k < 3 && axis < 0; ++k)
-        if (std::fabs(basis.getColumn(k).y()) >= kUpright) axis = k;
+        if (upright(basis.getColumn(k))) axis = k;
       if (axis < 0) return Cast::General;
       const auto& box = static_cast<const btBoxShape&>(shape);
       grown = toD(box.getHalfExtentsWithoutMargin());
@@ -256,7 +259,7 @@ Cast castCapsuleAtConvex(const btCollisionShape& shape, const btTransform& w, co
         targetRadius = static_cast<const btSphereShape&>(shape).getRadius();
       } else {
         const auto& cap = static_cast<const btCapsuleShape&>(shape);
-        if (std::fabs(basis.getColumn(cap.getUpAxis()).y()) < kUpright) return Cast::General;
+        if (!upright(basis.getColumn(cap.getUpAxis()))) return Cast::General;
         targetRadius = cap.getRadius();
         targetHalf = cap.getHalfHeight();
       }
@@ -329,17 +332,16 @@ Cast castCapsuleAtConvex(const btCollisionShape& shape, const btTransform& w, co
 
 // Whether castCapsuleAtConvex works out every part of an exact compound placed at w.
 bool capsuleExactParts(const btCollisionShape& s, const btTransform& w) {
-  constexpr double kUpright = 1.0 - 1e-6;
   const auto& c = static_cast<const btCompoundShape&>(s);
   for (int i = 0; i < c.getNumChildShapes(); ++i) {
     const btCollisionShape& part = *c.getChildShape(i);
     const btMatrix3x3 basis = w.getBasis() * c.getChildTransform(i).getBasis();
     if (part.getShapeType() == BOX_SHAPE_PROXYTYPE) {
       bool standing = false;
-      for (int k = 0; k < 3; ++k) standing = standing || std::fabs(basis.getColumn(k).y()) >= kUpright;
+      for (int k = 0; k < 3; ++k) standing = standing || upright(basis.getColumn(k));
       if (!standing) return false;
     } else if (part.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
-      if (std::fabs(basis.getColumn(static_cast<const btCapsuleShape&>(part).getUpAxis()).y()) < kUpright) return false;
+      if (!upright(basis.getColumn(static_cast<const btCapsuleShape&>(part).getUpAxis()))) return false;
     }
   }
   return true;
@@ -430,7 +432,7 @@ struct SweepWalk : CastWalk {
     if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) ball = static_cast<const btSphereShape&>(shape).getRadius();
     if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE && allowed == 0.0f) {
       const auto& cap = static_cast<const btCapsuleShape&>(shape);
-      if (std::fabs(a.getBasis().getColumn(cap.getUpAxis()).y()) >= 1.0 - 1e-6) {
+      if (upright(a.getBasis().getColumn(cap.getUpAxis()))) {
         ball = cap.getRadius();
         capsule = cap.getHalfHeight();
       }
