@@ -482,17 +482,18 @@ struct SweepWalk : CastWalk {
 }  // namespace
 
 namespace {
+// Whether the cast reaches a leaf's box, as the broadphase's walk tests it.
+bool reachesLeaf(const CastWalk& walk, const btDbvtVolume& v) {
+  const btVector3 bounds[2] = {v.Mins() - walk.boundsHigh, v.Maxs() - walk.boundsLow};
+  btScalar tmin = 1.0f;
+  return btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max);
+}
+
 // The objects whose leaf the cast reaches, as the broadphase's walk finds them.
 void walkOver(std::span<const btCollisionObject* const> objects, CastWalk& walk) {
-  btVector3 bounds[2];
   for (const btCollisionObject* o : objects) {
     const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-    if (!proxy) continue;
-    const btDbvtVolume& v = proxy->leaf->volume;
-    bounds[0] = v.Mins() - walk.boundsHigh;
-    bounds[1] = v.Maxs() - walk.boundsLow;
-    btScalar tmin = 1.0f;
-    if (!btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max)) continue;
+    if (!proxy || !reachesLeaf(walk, proxy->leaf->volume)) continue;
     if (!walk.process(proxy)) return;
   }
 }
@@ -565,15 +566,9 @@ bool leafAccepted(const LeafList& leaves, size_t i, const QueryFilter& f) {
 namespace {
 // The leaves whose box the cast reaches, in the list's order, as the trees' walk finds them.
 void walkLeaves(const LeafList& leaves, const QueryFilter& f, CastWalk& walk) {
-  btVector3 bounds[2];
   const size_t n = leaves.proxies.size();
   for (size_t i = 0; i < n; ++i) {
-    if (!leafAccepted(leaves, i, f)) continue;
-    const btDbvtVolume& v = leaves.volumes[i];
-    bounds[0] = v.Mins() - walk.boundsHigh;
-    bounds[1] = v.Maxs() - walk.boundsLow;
-    btScalar tmin = 1.0f;
-    if (!btRayAabb2(walk.from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0.0f, walk.m_lambda_max)) continue;
+    if (!leafAccepted(leaves, i, f) || !reachesLeaf(walk, leaves.volumes[i])) continue;
     if (!walk.process(leaves.proxies[i])) return;
   }
 }
