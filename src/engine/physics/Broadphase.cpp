@@ -12,6 +12,15 @@ ObjectTag* tagOfProxy(const btBroadphaseProxy* p) { return tagOf(static_cast<con
 bool isSeeker(const ObjectTag* t) { return !t || t->dynamic || t->trigger; }
 bool isPassive(const ObjectTag* t) { return t && !t->dynamic && !t->trigger && t->moving; }
 
+// The objects of the leaves a tree walk reaches, into out.
+struct CollectLeaves : btDbvt::ICollide {
+  std::vector<const btCollisionObject*>& out;
+  explicit CollectLeaves(std::vector<const btCollisionObject*>& o) : out(o) {}
+  void Process(const btDbvtNode* leaf) override {
+    out.push_back(static_cast<const btCollisionObject*>(static_cast<const btDbvtProxy*>(leaf->data)->m_clientObject));
+  }
+};
+
 struct SeekerFinder : btDbvt::ICollide {
   btDbvtBroadphase& bp;
   btDbvtProxy* proxy;

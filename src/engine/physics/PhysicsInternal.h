@@ -146,15 +146,6 @@ struct PairEvent {
   Node* bBody = nullptr;
 };
 
-// The objects of the leaves a tree walk reaches, into out.
-struct CollectLeaves : btDbvt::ICollide {
-  std::vector<const btCollisionObject*>& out;
-  explicit CollectLeaves(std::vector<const btCollisionObject*>& o) : out(o) {}
-  void Process(const btDbvtNode* leaf) override {
-    out.push_back(static_cast<const btCollisionObject*>(static_cast<const btDbvtProxy*>(leaf->data)->m_clientObject));
-  }
-};
-
 // Bullet's tree broadphase, with one kind of object kept out of the search for pairs. An object
 // that is neither a dynamic body nor a trigger but moves (a kinematic body, a collider that
 // follows one, the character mover) makes pairs only with dynamic bodies and triggers: the
@@ -367,11 +358,10 @@ struct Impl {
   int sweepAll(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f);
   // Colliders overlapping the query object (already shaped and placed) into overlapScratch.
   int overlap(const QueryFilter& f);
-  void gatherCandidates(const btVector3& aabbMin, const btVector3& aabbMax);
   // The broadphase's leaves, taken again when it changed since they were last taken.
   const LeafList& leaves();
-  // As gatherCandidates, from the list of leaves, leaving out what the filter turns down at
-  // once (for queries; the sync changes the broadphase between its searches and walks the trees).
+  // The objects whose leaves meet the box into candidates, from the list of leaves, leaving out
+  // what the filter turns down at once.
   void gatherNear(const btVector3& aabbMin, const btVector3& aabbMax, const QueryFilter& f);
   RaycastHit toHit(const RawHit& h, float length) const;
   QueryFilter filterFor(int mask, QueryTriggers t, bool hitTriggersByDefault) const;

@@ -263,14 +263,6 @@ int Impl::sweepAll(const btConvexShape& shape, const btTransform& from, const bt
   return static_cast<int>(rawHits.size());
 }
 
-void Impl::gatherCandidates(const btVector3& mn, const btVector3& mx) {
-  candidates.clear();
-  CollectLeaves cb(candidates);
-  btDbvtVolume vol = btDbvtVolume::FromMM(mn, mx);
-  for (auto& set : broadphase.m_sets)
-    if (set.m_root) set.collideTVNoStackAlloc(set.m_root, vol, nodeStack, cb);
-}
-
 const LeafList& Impl::leaves() {
   if (leafList.at == broadphase.changes()) return leafList;
   if (leafList.comingsAt == broadphase.comings())
