@@ -275,18 +275,13 @@ CollisionFlags CharacterMover::Move(const Vector3& motion) {
   float skin = std::max(0.0f, skinWidth);
   btCapsuleShape grown(shape.getRadius() + skin, 2.0f * shape.getHalfHeight());
 
-  MoveContext ctx{im,
-                  cs,
-                  grown,
-                  im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
-                  std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
-                  shape.getHalfHeight(),
-                  CollisionFlags::None,
-                  0,
-                  0,
-                  false,
-                  false,
-                  im.moverCandidates};
+  MoveContext ctx{.im = im,
+                  .cs = cs,
+                  .shape = grown,
+                  .filter = im.filterFor(im.collisionMaskOf(cs.layer), QueryTriggers::Ignore, false),
+                  .cosLimit = std::cos(mathf::clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad),
+                  .halfCylinder = shape.getHalfHeight(),
+                  .near = im.moverCandidates};
   ctx.filter.ignore = cs.object.get();
   ctx.filter.ignoreSubtree = &node();
   ctx.stepOffset = std::max(0.0f, stepOffset);
