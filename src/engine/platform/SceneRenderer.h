@@ -121,6 +121,13 @@ class SceneRenderer {
   DebugDraw* debug_ = nullptr;  // this frame's developer shapes, collected once
 
   std::vector<Item> opaque_, blended_, sorted_;
+  // Runs of opaque items that become one draw (same queue, material and mesh), reused each frame.
+  struct OpaqueRun {
+    int queue;
+    float nearest;
+    size_t begin, end;
+  };
+  std::vector<OpaqueRun> runs_;
   std::vector<float> instanceData_;
   struct EffectVertex {
     float x, y, z, u, v;

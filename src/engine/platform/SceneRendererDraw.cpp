@@ -70,26 +70,20 @@ void SceneRenderer::collect(RenderService& rs, Camera& cam, const Vector3& eye, 
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     return a.reach < b.reach;
   });
-  struct Run {
-    int queue;
-    float nearest;
-    size_t begin, end;
-  };
-  static thread_local std::vector<Run> runs;
-  runs.clear();
+  runs_.clear();
   for (size_t i = 0; i < opaque_.size();) {
     size_t j = i + 1;
     while (j < opaque_.size() && opaque_[j].queue == opaque_[i].queue && opaque_[j].material == opaque_[i].material &&
            opaque_[j].mesh == opaque_[i].mesh)
       ++j;
-    runs.push_back({opaque_[i].queue, opaque_[i].reach, i, j});
+    runs_.push_back({opaque_[i].queue, opaque_[i].reach, i, j});
     i = j;
   }
-  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+  std::stable_sort(runs_.begin(), runs_.end(), [](const OpaqueRun& a, const OpaqueRun& b) {
     return a.queue != b.queue ? a.queue < b.queue : a.nearest < b.nearest;
   });
   sorted_.clear();
-  for (const Run& r : runs)
+  for (const OpaqueRun& r : runs_)
     sorted_.insert(sorted_.end(), opaque_.begin() + static_cast<std::ptrdiff_t>(r.begin),
                    opaque_.begin() + static_cast<std::ptrdiff_t>(r.end));
   opaque_.swap(sorted_);
