@@ -18,7 +18,7 @@ void separateEnemies(engine::World& w) {
   // on "Enemy": it meets those and nothing else. Otherwise it pairs every step with the floor
   // and its own character's capsule, and nothing on either side listens for that.
   const int noise = engine::layers::nameToLayer("Noise Collider");
-  for (int layer = 0; layer < 32; ++layer)
+  for (int layer = 0; layer < engine::layers::kCount; ++layer)
     if (layer != enemy) physics.setLayerCollision(noise, layer, false);
 }
 
