@@ -20,10 +20,7 @@ class GameSceneMouseOnButtons : public game_test::GameTest {
  protected:
   void load(engine::Platform platform) {
     world.setPlatform(platform);
-    world.store().setInt("Cur_Level", 0);
-    world.scenes().loadNow(*engine::Scenes::find("Game"));
-    frames(1);
-    manager = world.findObjectOfType<NewGameManager>();
+    manager = loadGame(0);
     ASSERT_NE(manager, nullptr);
     inventory = manager->inventoryManager;
     inventory->Controller->health = inventory->Controller->healthPercent = 1.0e6f;
