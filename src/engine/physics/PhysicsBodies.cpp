@@ -429,128 +429,155 @@ void Impl::rebuildShape(ColliderState& cs) {
   }
 }
 
-void Impl::syncTransforms() {
-  // Hundreds of bodies and colliders, each spread over a few objects: what the next ones read
-  // is fetched ahead, a step of the chain at a time, so a big crowd does not wait on memory.
-  const size_t bodyCount = bodies.size();
-  for (size_t i = 0; i < bodyCount; ++i) {
-    if (i + 6 < bodyCount) __builtin_prefetch(bodies[i + 6].get());
-    if (i + 4 < bodyCount) {
-      const BodyState& f = *bodies[i + 4];
-      __builtin_prefetch(f.owner);
-      __builtin_prefetch(f.rigid.get());
+namespace {
+// Whether code changed a setting of the body since applyBodySettings last took them (the
+// fields are plain members, so every step compares them; nearly always nothing changed).
+inline bool settingsChanged(const BodyState& b) {
+  const RigidBody& o = *b.owner;
+  return o.isKinematic != b.kinematic || o.useGravity != b.useGravity || std::max(1e-4f, o.mass) != b.mass ||
+         o.drag != b.drag || o.angularDrag != b.angularDrag || o.constraints != b.constraints ||
+         o.continuousCollision != b.continuous;
+}
+
+// Lists this long are worth fetching ahead: a step of the chain at a time, so a big crowd does
+// not wait on memory (a short list is in cache already, and the fetches would only cost).
+constexpr size_t kPrefetchFrom = 64;
+}  // namespace
+
+void Impl::syncBody(BodyState& b) {
+  if (!b.inWorld) return;
+  if (settingsChanged(b)) applyBodySettings(b, false);
+  // Nothing from the node up moved since the last look: the pose is the one compared then.
+  const Transform& bt = b.owner->transform();
+  if (b.poseCheckedAt != 0 && !bt.changedSince(b.poseCheckedAt)) return;
+  b.poseCheckedAt = Transform::changeCount();
+  Vector3 p;
+  Quaternion r;
+  bt.worldPose(p, r);
+  if (same(p, b.lastPos) && same(r, b.lastRot)) return;
+  // Code moved the node: the body follows (a teleport for dynamic bodies, a move for kinematic ones).
+  btTransform w = toBt(p + r * b.com, r);
+  b.rigid->setWorldTransform(w);
+  if (!b.kinematic) {
+    b.rigid->setInterpolationWorldTransform(w);
+    b.rigid->activate(true);
+  } else {
+    queueKinematic(b);
+  }
+  // A kinematic body that code moves steadily (a pursuer homing in) gets a leaf stretched
+  // ahead of it, so the broadphase re-sorts it now and then instead of every step: crowds of
+  // them overlap, and each re-sort visits every leaf it overlaps. A body of no colliders
+  // keeps its box: nothing can find it.
+  if (b.tag.layerBits != 0) {
+    broadphase.m_prediction = b.kinematic ? 2.0f : 0.0f;
+    dyn.updateSingleAabb(b.rigid.get());
+    broadphase.m_prediction = 0.0f;
+  }
+  b.lastPos = p;
+  b.lastRot = r;
+}
+
+void Impl::syncCollider(ColliderState& cs) {
+  Collider& c = *cs.owner;
+  // Moved under another parent, or away from its body? The chain starts at the collider's
+  // own node, which never changes: a collider on its body's own node has nothing to check.
+  bool chainOk = true;
+  if (!cs.isMover() && !(cs.body && cs.chain.size() == 1)) {
+    Node* n = &c.node();
+    for (Node* expected : cs.chain) {
+      if (n != expected) {
+        chainOk = false;
+        break;
+      }
+      n = n->parent();
     }
-    if (i + 2 < bodyCount) __builtin_prefetch(&bodies[i + 2]->owner->node());
-    BodyState& b = *bodies[i];
-    if (!b.inWorld) continue;
-    applyBodySettings(b, false);
-    // Nothing from the node up moved since the last look: the pose is the one compared then.
-    const Transform& bt = b.owner->transform();
-    if (b.poseCheckedAt != 0 && !bt.changedSince(b.poseCheckedAt)) continue;
-    b.poseCheckedAt = Transform::changeCount();
-    Vector3 p;
-    Quaternion r;
-    bt.worldPose(p, r);
-    if (!same(p, b.lastPos) || !same(r, b.lastRot)) {
-      // Code moved the node: the body follows (a teleport for dynamic bodies, a move for kinematic ones).
-      btTransform w = toBt(p + r * b.com, r);
-      b.rigid->setWorldTransform(w);
-      if (!b.kinematic) {
-        b.rigid->setInterpolationWorldTransform(w);
-        b.rigid->activate(true);
-      } else {
-        queueKinematic(b);
+    if (chainOk && !cs.body && n) chainOk = false;
+  }
+  int layer = c.node().layer & 31;
+  if (!chainOk || c.isTrigger != cs.trigger || layer != cs.layer) {
+    bind(cs);
+    cs.poseCheckedAt = 0;
+    return;
+  }
+  const bool moved = cs.poseCheckedAt == 0 || c.transform().changedSince(cs.poseCheckedAt);
+  if (checkShape(cs, moved)) {
+    cs.poseCheckedAt = 0;  // its pose is looked at next step
+    return;
+  }
+  cs.poseCheckedAt = Transform::changeCount();
+  if (!moved) return;
+  if (cs.solidInCompound) {
+    // A chain of more than its own node: the collider sits below its body's node.
+    if (cs.body && cs.chain.size() != 1) {
+      const Transform& t = c.transform();
+      if (!same(t.position(), cs.lastPos) || !same(t.rotation(), cs.lastRot)) {
+        // Moved within its body: the compound is laid out again unless the whole body moved.
+        const Transform& bt = cs.body->owner->transform();
+        Quaternion inv = Quaternion::inverse(bt.rotation());
+        btTransform w = colliderWorld(cs);
+        Vector3 rp = inv * (fromBt(w.getOrigin()) - bt.position());
+        Quaternion rr = inv * fromBt(w.getRotation());
+        if (!(rp == cs.relPos) || !(rr == cs.relRot)) markCompoundDirty(*cs.body);
+        cs.lastPos = t.position();
+        cs.lastRot = t.rotation();
       }
-      // A kinematic body that code moves steadily (a pursuer homing in) gets a leaf stretched
-      // ahead of it, so the broadphase re-sorts it now and then instead of every step: crowds of
-      // them overlap, and each re-sort visits every leaf it overlaps. A body of no colliders
-      // keeps its box: nothing can find it.
-      if (b.tag.layerBits != 0) {
-        broadphase.m_prediction = b.kinematic ? 2.0f : 0.0f;
-        dyn.updateSingleAabb(b.rigid.get());
-        broadphase.m_prediction = 0.0f;
+    }
+    return;
+  }
+  if (!cs.inWorld) return;
+  Vector3 p;
+  Quaternion r;
+  c.transform().worldPose(p, r);
+  if (same(p, cs.lastPos) && same(r, cs.lastRot)) return;
+  btVector3 oldMin, oldMax;
+  dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), oldMin, oldMax);
+  // checkShape found the scale the shape was built at.
+  cs.object->setWorldTransform(colliderWorld(cs, p, r, cs.scale));
+  // A static collider that code keeps moving (the boss's body rides a bone) gets a stretched
+  // leaf like a moving kinematic body, so it is re-sorted, and searches for pairs, now and then.
+  broadphase.m_prediction = cs.tag.moving ? 0.0f : 2.0f;
+  dyn.updateSingleAabb(cs.object.get());
+  broadphase.m_prediction = 0.0f;
+  cs.lastPos = p;
+  cs.lastRot = r;
+  if (!cs.tag.moving) {
+    // Bodies resting on a static collider that moved away must notice.
+    btVector3 mn, mx;
+    dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), mn, mx);
+    mn.setMin(oldMin);
+    mx.setMax(oldMax);
+    // (Only dynamic bodies are woken: the small tree of dynamic bodies and triggers has them.)
+    broadphase.seekersIn(mn, mx, candidates);
+    for (const btCollisionObject* o : candidates)
+      if (ObjectTag* tg = tagOf(o); tg && tg->dynamic) tg->body->rigid->activate(true);
+  }
+}
+
+void Impl::syncTransforms() {
+  const size_t bodyCount = bodies.size();
+  if (bodyCount < kPrefetchFrom) {
+    for (size_t i = 0; i < bodyCount; ++i) syncBody(*bodies[i]);
+  } else {
+    for (size_t i = 0; i < bodyCount; ++i) {
+      if (i + 6 < bodyCount) __builtin_prefetch(bodies[i + 6].get());
+      if (i + 4 < bodyCount) {
+        const BodyState& f = *bodies[i + 4];
+        __builtin_prefetch(f.owner);
+        __builtin_prefetch(f.rigid.get());
       }
-      b.lastPos = p;
-      b.lastRot = r;
+      if (i + 2 < bodyCount) __builtin_prefetch(&bodies[i + 2]->owner->node());
+      syncBody(*bodies[i]);
     }
   }
-  for (size_t i = 0; i < colliders.size(); ++i) {
-    if (i + 6 < colliders.size()) __builtin_prefetch(colliders[i + 6].get());
-    if (i + 4 < colliders.size()) __builtin_prefetch(colliders[i + 4]->owner);
-    if (i + 2 < colliders.size()) __builtin_prefetch(&colliders[i + 2]->owner->node());
-    ColliderState& cs = *colliders[i];
-    Collider& c = *cs.owner;
-    // Moved under another parent, or away from its body? The chain starts at the collider's
-    // own node, which never changes: a collider on its body's own node has nothing to check.
-    bool chainOk = true;
-    if (!cs.isMover() && !(cs.body && cs.chain.size() == 1)) {
-      Node* n = &c.node();
-      for (Node* expected : cs.chain) {
-        if (n != expected) {
-          chainOk = false;
-          break;
-        }
-        n = n->parent();
-      }
-      if (chainOk && !cs.body && n) chainOk = false;
-    }
-    int layer = c.node().layer & 31;
-    if (!chainOk || c.isTrigger != cs.trigger || layer != cs.layer) {
-      bind(cs);
-      cs.poseCheckedAt = 0;
-      continue;
-    }
-    const bool moved = cs.poseCheckedAt == 0 || c.transform().changedSince(cs.poseCheckedAt);
-    if (checkShape(cs, moved)) {
-      cs.poseCheckedAt = 0;  // its pose is looked at next step
-      continue;
-    }
-    cs.poseCheckedAt = Transform::changeCount();
-    if (!moved) continue;
-    if (cs.solidInCompound) {
-      // A chain of more than its own node: the collider sits below its body's node.
-      if (cs.body && cs.chain.size() != 1) {
-        const Transform& t = c.transform();
-        if (!same(t.position(), cs.lastPos) || !same(t.rotation(), cs.lastRot)) {
-          // Moved within its body: the compound is laid out again unless the whole body moved.
-          const Transform& bt = cs.body->owner->transform();
-          Quaternion inv = Quaternion::inverse(bt.rotation());
-          btTransform w = colliderWorld(cs);
-          Vector3 rp = inv * (fromBt(w.getOrigin()) - bt.position());
-          Quaternion rr = inv * fromBt(w.getRotation());
-          if (!(rp == cs.relPos) || !(rr == cs.relRot)) markCompoundDirty(*cs.body);
-          cs.lastPos = t.position();
-          cs.lastRot = t.rotation();
-        }
-      }
-      continue;
-    }
-    if (!cs.inWorld) continue;
-    Vector3 p;
-    Quaternion r;
-    c.transform().worldPose(p, r);
-    if (same(p, cs.lastPos) && same(r, cs.lastRot)) continue;
-    btVector3 oldMin, oldMax;
-    dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), oldMin, oldMax);
-    // checkShape found the scale the shape was built at.
-    cs.object->setWorldTransform(colliderWorld(cs, p, r, cs.scale));
-    // A static collider that code keeps moving (the boss's body rides a bone) gets a stretched
-    // leaf like a moving kinematic body, so it is re-sorted, and searches for pairs, now and then.
-    broadphase.m_prediction = cs.tag.moving ? 0.0f : 2.0f;
-    dyn.updateSingleAabb(cs.object.get());
-    broadphase.m_prediction = 0.0f;
-    cs.lastPos = p;
-    cs.lastRot = r;
-    if (!cs.tag.moving) {
-      // Bodies resting on a static collider that moved away must notice.
-      btVector3 mn, mx;
-      dyn.getBroadphase()->getAabb(cs.object->getBroadphaseHandle(), mn, mx);
-      mn.setMin(oldMin);
-      mx.setMax(oldMax);
-      // (Only dynamic bodies are woken: the small tree of dynamic bodies and triggers has them.)
-      broadphase.seekersIn(mn, mx, candidates);
-      for (const btCollisionObject* o : candidates)
-        if (ObjectTag* tg = tagOf(o); tg && tg->dynamic) tg->body->rigid->activate(true);
+  const size_t colliderCount = colliders.size();
+  if (colliderCount < kPrefetchFrom) {
+    for (size_t i = 0; i < colliderCount; ++i) syncCollider(*colliders[i]);
+  } else {
+    for (size_t i = 0; i < colliderCount; ++i) {
+      if (i + 6 < colliderCount) __builtin_prefetch(colliders[i + 6].get());
+      if (i + 4 < colliderCount) __builtin_prefetch(colliders[i + 4]->owner);
+      if (i + 2 < colliderCount) __builtin_prefetch(&colliders[i + 2]->owner->node());
+      syncCollider(*colliders[i]);
     }
   }
   rebuildMarked(false);

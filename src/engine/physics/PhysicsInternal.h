@@ -333,6 +333,10 @@ struct Impl {
   btTransform colliderWorld(const ColliderState& cs, const Vector3& position, Quaternion rotation, const Vector3& scale) const;
   btTransform bodyWorld(const BodyState& b) const;  // centre-of-mass frame from the node
   void syncTransforms();
+  // One body's part of syncTransforms: its settings and, when code moved its node, its pose.
+  void syncBody(BodyState& b);
+  // And one collider's: its binding, shape and, when code moved its node, its pose.
+  void syncCollider(ColliderState& cs);
   void writeBack();
 
   // Events.

@@ -491,3 +491,57 @@ TEST_F(PhysicsTest, EveryChangeAboveAColliderReachesTheNextStep) {
     }
   }
 }
+
+// The sync compares a body's settings every step and applies only what changed: a setting
+// changed after steps in which nothing changed still takes effect at the next step.
+TEST_F(PhysicsTest, ASettingChangedAfterQuietStepsTakesEffectAtTheNextStep) {
+  struct Case {
+    const char* name;
+    void (*change)(RigidBody& rb);
+    // Whether the body moved as the new setting says, from its velocity and height before and
+    // after ten steps of it.
+    bool (*holds)(Vector3 v0, Vector3 v1, float y0, float y1);
+  };
+  const Case cases[] = {
+      {"gravity off", [](RigidBody& rb) { rb.useGravity = false; },
+       [](Vector3 v0, Vector3 v1, float, float) { return std::fabs(v1.y - v0.y) < 1e-4f; }},
+      {"heavy drag", [](RigidBody& rb) { rb.drag = 20.0f; },
+       [](Vector3 v0, Vector3 v1, float, float) { return v1.magnitude() < 0.5f * v0.magnitude(); }},
+      // (A freeze stops forces along the axis; the speed the body had is kept.)
+      {"height frozen", [](RigidBody& rb) { rb.constraints = BodyConstraints::FreezePositionY; },
+       [](Vector3 v0, Vector3 v1, float, float) { return std::fabs(v1.y - v0.y) < 1e-4f; }},
+      {"made kinematic", [](RigidBody& rb) { rb.isKinematic = true; },
+       [](Vector3, Vector3, float y0, float y1) { return std::fabs(y1 - y0) < 1e-4f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node* n = sphere("Ball", {0, 100, 0}, 0.5f);
+    RigidBody* rb = body(n);
+    steps(20);  // falling, nothing changed for a while
+    ASSERT_LT(rb->velocity().y, -1.0f);
+    c.change(*rb);
+    const Vector3 v0 = rb->velocity();
+    const float y0 = n->transform().position().y;
+    steps(10);
+    EXPECT_TRUE(c.holds(v0, rb->velocity(), y0, n->transform().position().y));
+    world.destroy(n);
+    steps(1);
+  }
+  // Mass and turning drag, read by what code does next.
+  Node* n = sphere("Ball", {0, 100, 0}, 0.5f);
+  RigidBody* rb = body(n);
+  rb->useGravity = false;
+  steps(20);
+  rb->mass = 5.0f;
+  steps(1);
+  rb->addForce({10, 0, 0}, ForceMode::Impulse);
+  steps(1);
+  EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-3f);
+  rb->setAngularVelocity({0, 360, 0});
+  steps(5);
+  const float spin = rb->angularVelocity().y;
+  EXPECT_GT(spin, 300.0f);
+  rb->angularDrag = 20.0f;
+  steps(10);
+  EXPECT_LT(rb->angularVelocity().y, 0.5f * spin);
+}
