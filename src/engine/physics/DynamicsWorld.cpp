@@ -14,6 +14,18 @@ void DynamicsWorld::updateAabbs() {
   }
 }
 
+void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+  releasePredictiveContacts();
+  swept_.resize(0);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    // What Bullet's pass does first for every body; the rest of it needs a sweep threshold.
+    b->setHitFraction(1.f);
+    if (b->getCcdSquareMotionThreshold() != 0 && b->isActive() && !b->isStaticOrKinematicObject()) swept_.push_back(b);
+  }
+  if (swept_.size() > 0) createPredictiveContactsInternal(&swept_[0], swept_.size(), timeStep);
+}
+
 void DynamicsWorld::resolveAngular(BodyState& bs) {
   if (!bs.angularPending) return;
   bs.angularPending = false;

@@ -161,6 +161,14 @@ void Impl::addBodyToWorld(BodyState& b) {
     r.setCollisionFlags(flags);
     r.setMassProps(b.mass, b.unitInertia * b.mass);
   }
+  // A body as hard to turn about every axis (a ball, a cube, a body of no solid collider) feels
+  // no gyroscopic torque: the solver's implicit step for it, the costliest part of its step,
+  // would only give back the spin it was handed.
+  const btVector3& in = b.unitInertia;
+  if (in.x() == in.y() && in.y() == in.z())
+    r.setFlags(r.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+  else
+    r.setFlags(r.getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
   if (b.kinematic || !b.useGravity)
     r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   else

@@ -221,6 +221,12 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
  protected:
   void saveKinematicState(btScalar timeStep) override;
   void solveConstraints(btContactSolverInfo& info) override;
+  // Only bodies swept against tunnelling can make predictive contacts: Bullet's own pass
+  // predicts the motion of every awake body to find them.
+  void createPredictiveContacts(btScalar timeStep) override;
+
+ private:
+  btAlignedObjectArray<btRigidBody*> swept_;  // createPredictiveContacts' list, reused
 };
 
 struct RawHit {

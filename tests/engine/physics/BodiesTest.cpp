@@ -545,3 +545,36 @@ TEST_F(PhysicsTest, ASettingChangedAfterQuietStepsTakesEffectAtTheNextStep) {
   steps(10);
   EXPECT_LT(rb->angularVelocity().y, 0.5f * spin);
 }
+
+// A body spun about a slanted axis, in no gravity and with no drag: a ball keeps its spin as it
+// was; a long box, harder to turn about its short axes than about its long one, feels the
+// gyroscopic torque and its spin axis wanders.
+TEST_F(PhysicsTest, ASpinningLongBoxWobblesAndASpinningBallDoesNot) {
+  struct Case {
+    const char* name;
+    bool ball;
+    bool wobbles;
+  };
+  const Case cases[] = {{"ball", true, false}, {"long box", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node* n = c.ball ? sphere("Spinner", {0, 50, 0}, 0.5f) : box("Spinner", {0, 50, 0}, {0.5f, 0.5f, 3.0f});
+    RigidBody* rb = body(n);
+    rb->useGravity = false;
+    rb->angularDrag = 0.0f;
+    steps(1);
+    const Vector3 spin{0, 200, 200};
+    rb->setAngularVelocity(spin);
+    steps(25);
+    const Vector3 now = rb->angularVelocity();
+    const float angle = Vector3::angle(now, spin);
+    if (c.wobbles) {
+      EXPECT_GT(angle, 5.0f);
+    } else {
+      EXPECT_LT(angle, 0.01f);
+      EXPECT_NEAR(now.magnitude(), spin.magnitude(), 1e-3f * spin.magnitude());
+    }
+    world.destroy(n);
+    steps(1);
+  }
+}
