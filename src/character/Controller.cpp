@@ -144,6 +144,7 @@ void Controller::InitializeParameters() {
   if (UIManager && UIManager->CharacterUI.Health) UIManager->CharacterUI.Health->text = HealthText(health);
 
   isCrouch = isSprint = isJump = false;
+  restsOnGround_ = false;
   MoveVector = engine::Vector3::zero();
   currentDamageSoundsDelay = static_cast<float>(playDamageSoundsDelay);
 

@@ -257,6 +257,11 @@ class Controller : public engine::Component {
   // speedDivider, read as 1 (with one warning) when it is not above 0.
   float SpeedDivider() const;
   void CheckHeights();
+  // The ground is under the capsule: where the last fall came to rest on something, while the
+  // capsule is still there, else a sphere cast (CharacterHelper::CheckIfGrounded).
+  bool Grounded() const;
+  // The fall of the frame: gravity, and the mover's motion when it moves the character.
+  void Fall(const engine::Vector3& motion);
   void Land();
   void ProcessMovementInput(float dt);
   void CurrentMoveDirection();
@@ -283,6 +288,11 @@ class Controller : public engine::Component {
   std::vector<engine::RoutineId> changeCameraRoutines_;
   InputHelper::DeviceChangeSubscription deviceChanges_;
   mutable bool warnedDivider_ = false;
+  // The last fall stopped on something below with the capsule's centre here, on a capsule of
+  // this radius and centre height; any move or change of the capsule since makes it void.
+  bool restsOnGround_ = false;
+  engine::Vector3 restCentre_;
+  float restRadius_ = 0, restCenterY_ = 0;
 };
 
 // The characters of a world that came to life (an active object's Controller is created) and

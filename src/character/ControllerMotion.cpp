@@ -151,7 +151,7 @@ engine::Routine Controller::MeasureHeights() {
 
 void Controller::CheckHeights() {
   if (defaultHeight == -1) return;
-  const bool onFloor = CharacterHelper::CheckIfGrounded(*this, *characterMover, Helper::LayerMask());
+  const bool onFloor = Grounded();
   anim->setBool("OnFloor", onFloor);
   if (onFloor && anim->getBool("Jump") && !flyingUp) Land();
 
@@ -168,6 +168,32 @@ void Controller::CheckHeights() {
   } else {
     anim->setBool("OnFloorForward", false);
   }
+}
+
+namespace {
+bool samePoint(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+}  // namespace
+
+bool Controller::Grounded() const {
+  // A capsule that came to rest on something and has not moved since stands on it still (what
+  // stood there may have gone since, but then this frame's fall finds nothing and the next test
+  // asks again): the sphere cast would only repeat what the fall found.
+  if (restsOnGround_ && characterMover->radius == restRadius_ && characterMover->center.y == restCenterY_ &&
+      samePoint(transform().transformPoint(characterMover->center), restCentre_))
+    return true;
+  return CharacterHelper::CheckIfGrounded(*this, *characterMover, Helper::LayerMask());
+}
+
+void Controller::Fall(const Vector3& motion) {
+  const float startY = transform().position().y;
+  const engine::CollisionFlags flags = characterMover->Move(motion);
+  // At rest: something below stopped the fall short of the whole way down.
+  restsOnGround_ = engine::any(flags, engine::CollisionFlags::Below) && motion.y < 0 &&
+                   transform().position().y > startY + motion.y + 1e-3f;
+  if (!restsOnGround_) return;
+  restRadius_ = characterMover->radius;
+  restCenterY_ = characterMover->center.y;
+  restCentre_ = transform().transformPoint(characterMover->center);
 }
 
 void Controller::Land() {
@@ -389,7 +415,7 @@ void Controller::ProcessMotion(float dt) {
       if (move) characterMover->Move(MoveVector * dt);
     }
   }
-  characterMover->Move(Vector3{0, currentGravity, 0} * dt);
+  Fall(Vector3{0, currentGravity, 0} * dt);
 }
 
 void Controller::ProbeObstacle(float slope) {

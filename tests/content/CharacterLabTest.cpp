@@ -357,6 +357,46 @@ TEST_F(CharacterLab, AHeightMeasuredOverAGapWaitsForGround) {
   EXPECT_GT(c->headHeight, c->defaultHeight);
 }
 
+TEST_F(CharacterLab, OnFloorFollowsTheGroundWhenItOrTheCharacterGoes) {
+  // A crate 2 m high to stand on, on the road away from the wall.
+  engine::Node* crate = engine::createSolidPrimitive(world, engine::PrimitiveType::Cube, "Crate");
+  crate->transform().setPosition({0, 1, -4});
+  crate->transform().setLocalScale({2, 2, 2});
+  place({0, 2.05f, -4});
+  frames(20);
+  ASSERT_NEAR(position().y, 2.0f, 0.05f);
+  // Resting there, frame after frame.
+  for (int i = 0; i < 30; ++i) {
+    frames(1);
+    ASSERT_TRUE(anim->getBool("OnFloor")) << i;
+  }
+  struct Case {
+    const char* what;
+    bool crateGoes;
+    Vector3 to;  // where the character is put instead, when the crate stays
+    int frames;  // until OnFloor is false
+  } cases[] = {
+      // Moved: the very next test looks again.
+      {"put over the open road", false, {3, 3.0f, -4}, 1},
+      {"put 1 m above the crate", false, {0, 3.0f, -4}, 1},
+      // The ground gone (at the end of the frame): the next frame's fall finds nothing under the
+      // character, and the frame after says so.
+      {"the crate taken away", true, {}, 3},
+  };
+  for (const Case& k : cases) {
+    place({0, 2.05f, -4});
+    frames(20);
+    ASSERT_TRUE(anim->getBool("OnFloor")) << k.what;
+    if (k.crateGoes) world.destroy(crate);
+    else c->transform().setPosition(k.to);
+    frames(k.frames);
+    EXPECT_FALSE(anim->getBool("OnFloor")) << k.what;
+    frames(120);
+    EXPECT_TRUE(anim->getBool("OnFloor")) << k.what;
+    EXPECT_LT(position().y, k.crateGoes ? 0.05f : 2.05f) << k.what;
+  }
+}
+
 TEST_F(CharacterLab, AZeroSpeedDividerCountsAsOneWithOneWarning) {
   c->speedDivider = 0;
   log.clear();
