@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "character/CharacterHelper.h"
@@ -194,10 +195,10 @@ class Controller : public engine::Component {
   void InitializeParameters();
   // Posture actions: the input dispatch calls them; type is "press" (held) or "click" (toggle).
   void Jump();
-  void Sprint(bool active, const std::string& type);
+  void Sprint(bool active, std::string_view type);
   void ActivateSprint();
   void DeactivateSprint();
-  void Crouch(bool active, const std::string& type);
+  void Crouch(bool active, std::string_view type);
   void ActivateCrouch();
   // False when the ceiling keeps the character crouched.
   bool DeactivateCrouch();
@@ -276,8 +277,8 @@ class Controller : public engine::Component {
   // Where the camera looks, and its rotation; the character's own without a camera.
   engine::Vector3 CameraForward() const;
   engine::Quaternion CameraRotation() const;
-  // Yaw of the camera rig's pivot (the camera's without a rig).
-  float PivotYaw() const;
+  // Where the camera rig's pivot faces (the camera without a rig), as ControllerMotion's headingOf.
+  engine::Vector2 PivotHeading() const;
   bool TopDownLocked() const;
   // From the character to the rig's aim point (straight ahead without a rig).
   engine::Vector3 ToAimPoint() const;

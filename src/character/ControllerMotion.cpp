@@ -33,27 +33,27 @@ struct Physics {
 };
 Physics physicsOf(const engine::Component& c) { return {c.world()}; }
 
-// Yaw of rotation r with pitch and roll kept, turned by degrees.
+// Rotation r turned by degrees about the world's up, its pitch and roll kept: the same as adding
+// the degrees to the yaw of its Euler angles, without going through them.
 Quaternion yawed(const Quaternion& r, float degrees) {
-  Vector3 e = r.eulerAngles();
-  return Quaternion::euler(e.x, e.y + degrees, e.z);
+  const float h = degrees * engine::kDeg2Rad * 0.5f;
+  return Quaternion{0, std::sin(h), 0, std::cos(h)} * r;
 }
 
-// The y of r.eulerAngles() alone, by the same sums and the same branch near straight up or down,
-// without working out the other two: the body's and the view's headings are read every frame.
-float yawOf(const Quaternion& r) {
-  const Quaternion q = r.normalized();
-  const float r12 = 2.0f * (q.y * q.z - q.w * q.x);
-  const float sx = engine::mathf::clamp(-r12, -1.0f, 1.0f);
-  float ey;
-  if (std::fabs(sx) < 0.99999f) {
-    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-  } else {
-    const float r20 = 2.0f * (q.x * q.z - q.w * q.y);
-    ey = std::atan2(-r20, 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
-  }
-  const float d = engine::mathf::repeat(ey * engine::kRad2Deg, 360.0f);
-  return d >= 360.0f - 1e-4f ? 0.0f : d;  // tiny negative values round to 360
+// Where rotation r faces about the world's up, as the (x, z) of a direction whose atan2 is the yaw
+// of its Euler angles: its forward's, or (the same branch as the Euler angles take when the
+// forward stands straight up or down) its right's turned back a quarter.
+engine::Vector2 headingOf(const Quaternion& r) {
+  const Vector3 f = r * Vector3::forward();
+  if (std::fabs(f.y) < 0.99999f) return {f.x, f.z};
+  const Vector3 right = r * Vector3::right();
+  return {-right.z, right.x};
+}
+
+// The shortest turn in degrees from one heading to another, as deltaAngle of their yaws: one
+// atan2 of the two instead of one for each.
+float turnBetween(const engine::Vector2& from, const engine::Vector2& to) {
+  return std::atan2(from.y * to.x - from.x * to.y, from.x * to.x + from.y * to.y) * engine::kRad2Deg;
 }
 
 constexpr const char* kDirectionParams[] = {"Forward",  "ForwardRight", "ForwardLeft",   "Left",
@@ -115,9 +115,9 @@ Quaternion Controller::CameraRotation() const {
   return transform().rotation();
 }
 
-float Controller::PivotYaw() const {
-  if (CameraController && CameraController->MainCamera) return yawOf(CameraController->MainCamera->transform().rotation());
-  return yawOf(CameraRotation());
+engine::Vector2 Controller::PivotHeading() const {
+  if (CameraController && CameraController->MainCamera) return headingOf(CameraController->MainCamera->transform().rotation());
+  return headingOf(CameraRotation());
 }
 
 bool Controller::TopDownLocked() const { return TypeOfCamera == CameraType::TopDown && CameraParameters.lockCamera; }
@@ -313,17 +313,17 @@ void Controller::SnapAlignCharacterWithCamera(float dt) {
   const bool td = TypeOfCamera == CameraType::TopDown;
   const bool tdLocked = td && CameraParameters.lockCamera;
   const Quaternion current = transform().rotation();
-  const float turnToCamera = engine::mathf::deltaAngle(yawOf(current), PivotYaw());
+  auto turnToCamera = [&] { return turnBetween(headingOf(current), PivotHeading()); };
 
   if ((!aim && IsStartState()) || CharacterHelper::CrouchMovement(*anim)) {
     if (std::fabs(angleBetweenCharacterAndCamera) < 135)
       transform().setRotation(Quaternion::slerp(current, yawed(current, angleBetweenCharacterAndCamera), dt * 3));
   } else if ((std::fabs(MoveVector.x) > 0.8f || std::fabs(MoveVector.z) > 0.8f) &&
              (aim || TypeOfCamera == CameraType::FirstPerson || (td && !tdLocked) || allDirections)) {
-    transform().setRotation(Quaternion::slerp(current, yawed(current, turnToCamera), dt * 5));
+    transform().setRotation(Quaternion::slerp(current, yawed(current, turnToCamera()), dt * 5));
   } else if (aim || allDirections || td || anim->currentState(0).isName("Falling Loop")) {
     // In locked top-down the body turns toward the rig's aim point.
-    const float turn = tdLocked ? Helper::AngleBetween(transform().forward(), ToAimPoint()) : turnToCamera;
+    const float turn = tdLocked ? Helper::AngleBetween(transform().forward(), ToAimPoint()) : turnToCamera();
     transform().setRotation(Quaternion::slerp(current, yawed(current, turn), dt * 5));
   }
   CurrentRotation = transform().rotation();

@@ -83,7 +83,7 @@ void Controller::JumpRiseAndFall(float dt) {
 
 // ---- D: sprint ----
 
-void Controller::Sprint(bool active, const std::string& type) {
+void Controller::Sprint(bool active, std::string_view type) {
   if (isPause || isJump) return;
   if (type == "press") {
     if (!active) {
@@ -110,7 +110,7 @@ void Controller::DeactivateSprint() {
 
 // ---- E: crouch ----
 
-void Controller::Crouch(bool active, const std::string& type) {
+void Controller::Crouch(bool active, std::string_view type) {
   if (isPause || isJump || TypeOfCamera == CameraType::TopDown) return;
   if (TypeOfCamera == CameraType::ThirdPerson && inventoryManager && inventoryManager->hasAnyWeapon && anim &&
       !anim->getBool("HasWeaponTaken"))

@@ -89,9 +89,21 @@ float Helper::ConvertAngle(float angle) {
   return sum > 310.0f ? 360.0f - sum : sum;
 }
 
+namespace {
+// The (x, z) whose atan2 is lookAngles' yaw of a direction: its own, or straight ahead for one that
+// stands straight up or down.
+engine::Vector2 headingOf(const Vector3& d) {
+  const float across = d.x * d.x + d.z * d.z;
+  if (across < 1e-12f * d.sqrMagnitude()) return {0, 1};
+  return {d.x, d.z};
+}
+}  // namespace
+
 float Helper::AngleBetween(const Vector3& direction1, const Vector3& direction2) {
   if (direction1 == Vector3::zero() || direction2 == Vector3::zero()) return 0.0f;
-  return DeltaAngle(lookAngles(direction1).y, lookAngles(direction2).y);
+  // DeltaAngle of the two yaws, from one atan2 of both headings instead of one for each.
+  const engine::Vector2 a = headingOf(direction1), b = headingOf(direction2);
+  return std::atan2(a.y * b.x - a.x * b.y, a.x * b.x + a.y * b.y) * engine::kRad2Deg;
 }
 
 Vector2 Helper::AngleBetween(const Vector3& direction1, const Node* obj) {
