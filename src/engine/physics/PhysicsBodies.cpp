@@ -174,11 +174,13 @@ void Impl::addBodyToWorld(BodyState& b) {
   else
     r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
   r.updateInertiaTensor();
-  // Frozen casings and the like: kept out of Bullet's world, so its every step does not look at
-  // them. A joint brings one in (updateJoints).
+  // A body of no solid collider (a casing, frozen or in flight) is kept out of Bullet's world, so
+  // its every step does not look at it: nothing there could meet it. A kinematic one's
+  // velocities are worked out all the same, a dynamic one flies by stepFreeBodies. A joint
+  // brings one in (updateJoints).
   bool jointed = false;
   for (auto& j : joints) jointed = jointed || (j->inBullet && (j->a == &b || j->b == &b));
-  if (!b.kinematic || !b.children.empty() || jointed) enterBullet(b);
+  if (!b.children.empty() || jointed) enterBullet(b);
   r.setGravity(!b.kinematic && b.useGravity ? toBt(gravity) : btVector3(0, 0, 0));
   r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   r.setDeactivationTime(0);
@@ -591,6 +593,42 @@ void Impl::syncTransforms() {
   rebuildMarked(false);
   // Once a step, so joints notice a connected body set or changed after they were enabled.
   updateJoints();
+}
+
+void Impl::stepFreeBodies(float dt) {
+  if (orderDirty) sortBodies();
+  // What Bullet's step does to a body alone in its island with nothing to touch, in its order:
+  // gravity, damping, the island's sleep, the solver's velocity step, the move, the body's own
+  // count towards sleep, and its forces cleared.
+  for (BodyState* bs : bodyOrder) {
+    if (bs->inBullet || !bs->inWorld || bs->kinematic) continue;
+    btRigidBody& r = *bs->rigid;
+    if (r.isActive()) r.applyGravity();
+    r.applyDamping(dt);
+    // An island of one sleeps once its body no longer keeps it awake.
+    const int state = r.getActivationState();
+    if (state != ACTIVE_TAG && state != DISABLE_DEACTIVATION) r.setActivationState(ISLAND_SLEEPING);
+    if (r.isActive()) {
+      r.setLinearVelocity(r.getLinearVelocity() + r.getTotalForce() * r.getInvMass() * dt);
+      r.setAngularVelocity(r.getAngularVelocity() + r.getTotalTorque() * r.getInvInertiaTensorWorld() * dt);
+      btTransform next;
+      r.predictIntegratedTransform(dt, next);
+      r.proceedToTransform(next);
+    } else {
+      r.predictIntegratedTransform(dt, r.getInterpolationWorldTransform());
+    }
+    r.updateDeactivation(dt);
+    if (r.wantsSleeping()) {
+      if (r.getActivationState() == ACTIVE_TAG) r.setActivationState(WANTS_DEACTIVATION);
+      if (r.getActivationState() == ISLAND_SLEEPING) {
+        r.setAngularVelocity(btVector3(0, 0, 0));
+        r.setLinearVelocity(btVector3(0, 0, 0));
+      }
+    } else if (r.getActivationState() != DISABLE_DEACTIVATION) {
+      r.setActivationState(ACTIVE_TAG);
+    }
+    r.clearForces();
+  }
 }
 
 void Impl::writeBack() {

@@ -85,8 +85,9 @@ struct BodyState {
   std::vector<ColliderState*> lone;      // triggers and meshes that follow the body
   ObjectTag tag;
   bool inWorld = false;
-  // In Bullet's world too: a kinematic body of no colliders and no joints stays out (nothing
-  // there could meet it; its velocities are worked out all the same).
+  // In Bullet's world too: a body of no solid collider and no joint stays out (nothing there
+  // could meet it; a kinematic one's velocities are worked out all the same, a dynamic one is
+  // stepped by stepFreeBodies).
   bool inBullet = false;
   bool compoundDirty = true;
   bool rebuildQueued = false;  // in Impl::rebuildQueue
@@ -343,6 +344,8 @@ struct Impl {
   void syncBody(BodyState& b);
   // And one collider's: its binding, shape and, when code moved its node, its pose.
   void syncCollider(ColliderState& cs);
+  // Steps the dynamic bodies kept out of Bullet's world as its step would.
+  void stepFreeBodies(float dt);
   void writeBack();
 
   // Events.

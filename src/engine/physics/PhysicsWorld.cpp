@@ -264,6 +264,7 @@ void PhysicsWorld::step(float dt) {
   for (auto& b : im.bodies) b->preStepVelocity = b->inWorld ? fromBt(b->rigid->getLinearVelocity()) : Vector3{};
   im.triggerTouches.clear();
   im.dyn.stepSimulation(dt, 0, dt);
+  im.stepFreeBodies(dt);
   im.writeBack();
   im.collectPairs();
   im.diffPairs();

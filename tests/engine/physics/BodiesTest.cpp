@@ -578,3 +578,60 @@ TEST_F(PhysicsTest, ASpinningLongBoxWobblesAndASpinningBallDoesNot) {
     steps(1);
   }
 }
+
+// A dynamic body of no solid collider is stepped outside Bullet's world (nothing there could
+// meet it). It must fly, turn, slow down, fall asleep and wake as a body in that world does:
+// here beside a 0.5 m ball, which weighs the same and is as hard to turn, with nothing near it.
+TEST_F(PhysicsTest, ABodyOfNoCollidersMovesAsABallOfTheSameMassAndInertiaDoes) {
+  struct Action {
+    int step;
+    void (*act)(RigidBody& rb, const Vector3& at);
+  };
+  const Action actions[] = {
+      {0, [](RigidBody& rb, const Vector3&) { rb.setVelocity({1, 2, 3}); }},
+      {0, [](RigidBody& rb, const Vector3&) { rb.setAngularVelocity({30, 100, -50}); }},
+      {10, [](RigidBody& rb, const Vector3& at) { rb.addForceAtPosition({0, 50, 10}, at + Vector3{0.3f, 0, 0}); }},
+      {20, [](RigidBody& rb, const Vector3&) { rb.drag = 0.5f; }},
+      {30, [](RigidBody& rb, const Vector3&) { rb.addTorque({0, 0.5f, 0}, ForceMode::Impulse); }},
+      {40, [](RigidBody& rb, const Vector3&) { rb.constraints = BodyConstraints::FreezeRotationX; }},
+      {50, [](RigidBody& rb, const Vector3&) { rb.useGravity = false; }},
+      {50, [](RigidBody& rb, const Vector3&) { rb.drag = 5.0f; }},
+      {50, [](RigidBody& rb, const Vector3&) { rb.angularDrag = 5.0f; }},
+      // Slow by now: it falls asleep after a while, then is woken by a push.
+      {260, [](RigidBody& rb, const Vector3&) { rb.addForce({0, 0, 1}, ForceMode::VelocityChange); }},
+      {300, [](RigidBody& rb, const Vector3&) { rb.sleep(); }},
+      {320, [](RigidBody& rb, const Vector3&) { rb.wakeUp(); }},
+      {330, [](RigidBody& rb, const Vector3&) { rb.useGravity = true; }},
+      {330, [](RigidBody& rb, const Vector3&) { rb.drag = 0.0f; }},
+  };
+  const Vector3 offset{100, 0, 0};
+  Node* free = world.createNode("Free");
+  free->transform().setPosition({0, 50, 0});
+  RigidBody* rf = body(free);
+  Node* ball = sphere("Ball", Vector3{0, 50, 0} + offset, 0.5f);
+  RigidBody* rb = body(ball);
+  steps(1);
+  bool slept = false, wokeAgain = false;
+  float heightAt330 = 0;
+  for (int i = 0; i <= 360; ++i) {
+    if (i == 330) heightAt330 = free->transform().position().y;
+    for (const Action& a : actions)
+      if (a.step == i) {
+        a.act(*rf, free->transform().position());
+        a.act(*rb, ball->transform().position());
+      }
+    steps(1);
+    SCOPED_TRACE("step " + std::to_string(i));
+    const Vector3 p = free->transform().position(), q = ball->transform().position() - offset;
+    ASSERT_LT((p - q).magnitude(), 1e-3f);
+    ASSERT_LT(Quaternion::angle(free->transform().rotation(), ball->transform().rotation()), 0.05f);
+    ASSERT_LT((rf->velocity() - rb->velocity()).magnitude(), 1e-3f);
+    ASSERT_LT((rf->angularVelocity() - rb->angularVelocity()).magnitude(), 0.05f);
+    ASSERT_EQ(rf->isSleeping(), rb->isSleeping());
+    slept = slept || rf->isSleeping();
+    wokeAgain = wokeAgain || (slept && !rf->isSleeping());
+  }
+  EXPECT_TRUE(slept);
+  EXPECT_TRUE(wokeAgain);
+  EXPECT_LT(free->transform().position().y, heightAt330 - 1.0f);  // and falls again at the end
+}
