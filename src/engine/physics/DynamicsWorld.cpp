@@ -95,7 +95,22 @@ void resolvePairOf(const btCollisionObject* a, const btCollisionObject* b) {
 }
 }  // namespace
 
+bool DynamicsWorld::nothingToSolve() const {
+  if (getNumConstraints() > 0) return false;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (!m_nonStaticRigidBodies[i]->isStaticOrKinematicObject()) return false;
+  return true;
+}
+
+void DynamicsWorld::calculateSimulationIslands() {
+  // Islands hold dynamic bodies only; with none the pass would only label every object as in
+  // none, and the solver (skipped below) is all that reads the labels.
+  if (nothingToSolve()) return;
+  btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
 void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  if (nothingToSolve()) return;
   if (impl && !impl->kinematicMoved.empty()) {
     for (int i = 0; i < getNumConstraints(); ++i) {
       const btTypedConstraint* c = getConstraint(i);

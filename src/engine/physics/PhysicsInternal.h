@@ -225,9 +225,13 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
   // Only bodies swept against tunnelling can make predictive contacts: Bullet's own pass
   // predicts the motion of every awake body to find them.
   void createPredictiveContacts(btScalar timeStep) override;
+  // With no dynamic body and no constraint in the world (kinematic bodies and lone colliders
+  // only) there are no islands to build and nothing to solve.
+  void calculateSimulationIslands() override;
 
  private:
   btAlignedObjectArray<btRigidBody*> swept_;  // createPredictiveContacts' list, reused
+  bool nothingToSolve() const;
 };
 
 struct RawHit {

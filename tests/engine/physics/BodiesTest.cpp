@@ -635,3 +635,26 @@ TEST_F(PhysicsTest, ABodyOfNoCollidersMovesAsABallOfTheSameMassAndInertiaDoes) {
   EXPECT_TRUE(wokeAgain);
   EXPECT_LT(free->transform().position().y, heightAt330 - 1.0f);  // and falls again at the end
 }
+
+// A world of kinematic bodies only has nothing to solve, step after step; a dynamic body that
+// comes later still lands, is pushed, and falls asleep once left alone.
+TEST_F(PhysicsTest, ACrateThatComesAfterStepsOfKinematicBodiesOnlyIsPushedAndSleeps) {
+  ground();
+  Node* paddle = box("Paddle", {-6, 0.5f, 0}, {1, 1, 1});
+  body(paddle)->isKinematic = true;
+  for (int i = 0; i < 20; ++i) {
+    paddle->transform().translate({0.05f, 0, 0}, Space::World);
+    steps(1);
+  }
+  Node* crate = box("Crate", {0, 2, 0}, {1, 1, 1});
+  RigidBody* rb = body(crate);
+  steps(60);
+  EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f);
+  for (int i = 0; i < 120; ++i) {
+    paddle->transform().translate({0.05f, 0, 0}, Space::World);
+    steps(1);
+  }
+  EXPECT_GT(crate->transform().position().x, 0.9f);
+  steps(250);
+  EXPECT_TRUE(rb->isSleeping());
+}
