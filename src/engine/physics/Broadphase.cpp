@@ -76,6 +76,13 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   auto* p = static_cast<btDbvtProxy*>(proxy);
   const ObjectTag* tag = tagOfProxy(p);
   if (tag && tag->passive) {
+    if (p->stage != STAGECOUNT && p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+      // Still inside its stretched leaf (a bone's hit box most steps): Bullet would leave the
+      // leaf as it is and only take the box and mark the leaf as moved in this stage, which is
+      // what is done here without the rest of its update.
+      keepLeaf(p, aabbMin, aabbMax);
+      return;
+    }
     // Bullet marks a clean-up whenever the leaf was re-sorted, which is when it searches.
     const bool cleanup = m_needcleanup;
     m_needcleanup = false;
@@ -89,6 +96,25 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   }
   btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
   if (auto it = seekerIndex_.find(proxy); it != seekerIndex_.end()) syncSeeker(it->second);
+}
+
+void Broadphase::keepLeaf(btDbvtProxy* p, const btVector3& aabbMin, const btVector3& aabbMax) {
+  ++m_updates_call;
+  // Out of its stage's list (a list linked both ways, newest first) and into the current one's.
+  btDbvtProxy*& from = m_stageRoots[p->stage];
+  if (p->links[0])
+    p->links[0]->links[1] = p->links[1];
+  else
+    from = p->links[1];
+  if (p->links[1]) p->links[1]->links[0] = p->links[0];
+  p->m_aabbMin = aabbMin;
+  p->m_aabbMax = aabbMax;
+  p->stage = m_stageCurrent;
+  btDbvtProxy*& to = m_stageRoots[m_stageCurrent];
+  p->links[0] = nullptr;
+  p->links[1] = to;
+  if (to) to->links[0] = p;
+  to = p;
 }
 
 void Broadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

@@ -402,3 +402,39 @@ TEST_F(PhysicsTest, ATriggerThatGrowsAsItMovesKeepsUpWithItsNode) {
   ASSERT_TRUE(physics().raycast({10, 5, 0}, {0, -1, 0}, hit, 10.0f, layermask::kAll, QueryTriggers::Collide));
   EXPECT_EQ(hit.collider, ball);
 }
+
+// A hit box that code moves a little every step stays inside the leaf stretched ahead of it most
+// steps, so the broadphase keeps the leaf and only takes the new box: rays still find the box
+// exactly where it is in the same step, whichever way it goes, and a trigger it reaches hears
+// of it in the step it touches.
+TEST_F(PhysicsTest, AHitBoxMovedALittleEachStepIsSeenWhereItIsAtEveryStep) {
+  Node* carrier = world.createNode("Carrier");
+  body(carrier)->isKinematic = true;
+  Node* hitBox = box("HitBox", {0, 0, 0}, {1, 1, 1}, 0, carrier);
+  Node* gate = box("Gate", {1.5f, 0, 0}, {0.2f, 0.2f, 0.2f});
+  gate->get<Collider>()->isTrigger = true;
+  auto* log = gate->add<EventLog>();
+  steps(1);
+  const float speeds[] = {0.02f, -0.03f, 0.05f};  // forth, back past the start, forth again
+  int enteredAt = -1;
+  for (float v : speeds) {
+    for (int i = 0; i < 40; ++i) {
+      carrier->transform().translate({v, 0, 0}, Space::World);
+      steps(1);
+      const float x = hitBox->transform().position().x;
+      SCOPED_TRACE(testing::Message() << "x " << x);
+      RaycastHit hit;
+      for (float side : {-1.0f, 1.0f}) {
+        ASSERT_TRUE(physics().raycast({x + side * 0.48f, 5, 0}, {0, -1, 0}, hit, 10.0f));
+        EXPECT_EQ(hit.collider, hitBox->get<Collider>());
+        EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+        EXPECT_FALSE(physics().raycast({x + side * 0.53f, 5, 0}, {0, -1, 0}, 10.0f, layermask::kAll, QueryTriggers::Ignore));
+      }
+      if (enteredAt < 0 && log->count("enter:HitBox") > 0) enteredAt = static_cast<int>(std::lround(x * 100));
+    }
+  }
+  // The box's face reached the gate's (at 1.4) when the box's centre passed 0.9.
+  ASSERT_GE(enteredAt, 0);
+  EXPECT_NEAR(enteredAt, 90, 5);
+  EXPECT_EQ(log->count("enter:HitBox"), 1);
+}
