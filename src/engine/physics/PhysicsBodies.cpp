@@ -401,13 +401,27 @@ bool Impl::checkShape(ColliderState& cs, bool mayHaveMoved) {
     cs.key = k;
     float r = std::max(1e-4f, std::fabs(k.radius) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
     static_cast<btSphereShape*>(cs.shape.get())->setUnscaledRadius(r);
-    dyn.updateSingleAabb(cs.object.get());
+    refreshBox(*cs.object);
     // Nothing was rebuilt: the caller goes on to its pose, so a ball that grows as it moves
     // (every step, as the noise sphere may) still follows its node.
     return false;
   }
   rebuildShape(cs);
   return true;
+}
+
+void Impl::refreshBox(btCollisionObject& o) {
+  btVector3 mn, mx;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+  const btVector3 slack(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  mn -= slack;
+  mx += slack;
+  // A moving object this big is a fault Bullet deals with (it takes the object out of the step).
+  if (!o.isStaticObject() && !((mx - mn).length2() < btScalar(1e12))) {
+    dyn.updateSingleAabb(&o);
+    return;
+  }
+  broadphase.setAabb(o.getBroadphaseHandle(), mn, mx, &dispatcher);
 }
 
 void Impl::rebuildShape(ColliderState& cs) {
@@ -479,9 +493,13 @@ void Impl::syncBody(BodyState& b) {
   // them overlap, and each re-sort visits every leaf it overlaps. A body of no colliders
   // keeps its box: nothing can find it.
   if (b.tag.layerBits != 0) {
-    broadphase.m_prediction = b.kinematic ? 2.0f : 0.0f;
-    dyn.updateSingleAabb(b.rigid.get());
-    broadphase.m_prediction = 0.0f;
+    if (b.kinematic) {
+      broadphase.m_prediction = 2.0f;
+      refreshBox(*b.rigid);
+      broadphase.m_prediction = 0.0f;
+    } else {
+      dyn.updateSingleAabb(b.rigid.get());  // (a dynamic body's box spans its last step too)
+    }
   }
   b.lastPos = p;
   b.lastRot = r;
@@ -546,7 +564,7 @@ void Impl::syncCollider(ColliderState& cs) {
   // A static collider that code keeps moving (the boss's body rides a bone) gets a stretched
   // leaf like a moving kinematic body, so it is re-sorted, and searches for pairs, now and then.
   broadphase.m_prediction = cs.tag.moving ? 0.0f : 2.0f;
-  dyn.updateSingleAabb(cs.object.get());
+  refreshBox(*cs.object);
   broadphase.m_prediction = 0.0f;
   cs.lastPos = p;
   cs.lastRot = r;

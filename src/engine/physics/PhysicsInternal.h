@@ -321,6 +321,9 @@ struct Impl {
   // mayHaveMoved false: the node's chain is unchanged since the last look, so is its scale.
   bool checkShape(ColliderState& cs, bool mayHaveMoved = true);
   void rebuildShape(ColliderState& cs);
+  // What Bullet's updateSingleAabb does for an object it does not move itself (a kinematic
+  // body, a lone collider): the shape's box, widened by the contact threshold, to the broadphase.
+  void refreshBox(btCollisionObject& o);
   void makeLoneObject(ColliderState& cs);
   void addLone(ColliderState& cs);
   void removeLone(ColliderState& cs);
