@@ -391,6 +391,24 @@ void Impl::sortBodies() {
   std::stable_sort(bodyOrder.begin(), bodyOrder.end(), [](BodyState* x, BodyState* y) { return x->depth < y->depth; });
 }
 
+namespace {
+// Whether a collider's shape settings are still those its shape was built from, compared field
+// by field for the usual kinds instead of through a key made by a virtual call (every collider,
+// every step).
+bool sameShapeSettings(const ColliderState& cs, const Collider& c) {
+  const Collider::ShapeKey& k = cs.key;
+  switch (cs.kind) {
+    case ColliderKind::Box: return same(static_cast<const BoxCollider&>(c).size, k.size);
+    case ColliderKind::Sphere: return static_cast<const SphereCollider&>(c).radius == k.radius;
+    case ColliderKind::Capsule: {
+      const auto& p = static_cast<const CapsuleCollider&>(c);
+      return p.radius == k.radius && p.height == k.height && p.direction == k.direction;
+    }
+    default: return c.shapeKey() == k;
+  }
+}
+}  // namespace
+
 bool Impl::checkShape(ColliderState& cs, bool mayHaveMoved) {
   Collider& c = *cs.owner;
   Collider::ShapeKey k = c.shapeKey();
@@ -528,7 +546,9 @@ void Impl::syncCollider(ColliderState& cs) {
     return;
   }
   const bool moved = cs.poseCheckedAt == 0 || c.transform().changedSince(cs.poseCheckedAt);
-  if (checkShape(cs, moved)) {
+  const bool shapeSame = sameShapeSettings(cs, c) && same(c.center, cs.center) &&
+                         (!moved || same(c.transform().lossyScale(), cs.scale));
+  if (!shapeSame && checkShape(cs, moved)) {
     cs.poseCheckedAt = 0;  // its pose is looked at next step
     return;
   }

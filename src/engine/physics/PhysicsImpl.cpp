@@ -164,7 +164,8 @@ void Impl::addCollider(Collider& c) {
   auto cs = std::make_unique<ColliderState>();
   cs->impl = this;
   cs->owner = &c;
-  cs->mover = c.kind() == ColliderKind::Mover;
+  cs->kind = c.kind();
+  cs->mover = cs->kind == ColliderKind::Mover;
   cs->slot = colliders.size();
   c.state_ = cs.get();
   unbound.push_back(cs.get());

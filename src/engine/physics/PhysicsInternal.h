@@ -71,6 +71,7 @@ struct ColliderState {
   std::vector<Node*> chain;
   bool removed = false;
   bool mover = false;  // the character mover (a collider's kind never changes)
+  ColliderKind kind = ColliderKind::Box;
 
   bool isMover() const { return mover; }
 };

@@ -536,3 +536,48 @@ TEST_F(PhysicsTest, UprightCapsuleSweepsLandWhereTheGeneralCastLands) {
     frames(1);
   }
 }
+
+// The sync compares every collider's shape settings each step: a size, radius, height, axis or
+// centre changed after steps in which nothing changed is what the next step's rays meet, on a
+// static collider and on one that moves with a kinematic body.
+TEST_F(PhysicsTest, AShapeSettingChangedAfterQuietStepsIsWhatTheNextStepsRaysMeet) {
+  struct Case {
+    const char* name;
+    Collider* (*make)(Node& n);
+    void (*change)(Collider& c);
+  };
+  const Case cases[] = {
+      {"box size", [](Node& n) -> Collider* { return n.add<BoxCollider>(); },
+       [](Collider& c) { static_cast<BoxCollider&>(c).size = {4, 1, 1}; }},
+      {"sphere radius", [](Node& n) -> Collider* { return n.add<SphereCollider>(); },
+       [](Collider& c) { static_cast<SphereCollider&>(c).radius = 2.0f; }},
+      {"capsule radius", [](Node& n) -> Collider* { return n.add<CapsuleCollider>(); },
+       [](Collider& c) { static_cast<CapsuleCollider&>(c).radius = 2.0f; }},
+      {"capsule height and axis", [](Node& n) -> Collider* { return n.add<CapsuleCollider>(); },
+       [](Collider& c) {
+         auto& cap = static_cast<CapsuleCollider&>(c);
+         cap.direction = 0;
+         cap.height = 4.0f;
+       }},
+      {"centre", [](Node& n) -> Collider* { return n.add<BoxCollider>(); },
+       [](Collider& c) { c.center = {1.5f, 0, 0}; }},
+  };
+  for (bool withBody : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (withBody ? ", kinematic body" : ", static"));
+      Node* n = world.createNode("Shape");
+      Collider* col = c.make(*n);
+      if (withBody) body(n)->isKinematic = true;
+      steps(3);
+      // 1.8 m out along x: outside every shape as made, inside every one as changed.
+      EXPECT_FALSE(physics().raycast({1.8f, 5, 0}, {0, -1, 0}, 10.0f));
+      c.change(*col);
+      steps(1);
+      RaycastHit hit;
+      ASSERT_TRUE(physics().raycast({1.8f, 5, 0}, {0, -1, 0}, hit, 10.0f));
+      EXPECT_EQ(hit.collider, col);
+      world.destroy(n);
+      steps(1);
+    }
+  }
+}
