@@ -128,9 +128,10 @@ class CameraController : public engine::Component {
 
  private:
   // After-frame placement per view.
-  void TPCheckIfCameraOccluded();
+  // Both take the head's world position, which stays put while the rig places itself.
+  void TPCheckIfCameraOccluded(const engine::Vector3& head);
   void TPCalculatePositions();
-  void TPCameraUpdate(float dt);
+  void TPCameraUpdate(float dt, const engine::Vector3& head);
   void TDCalculatePositions();
   void TDCameraUpdate(float dt);
   void FPCameraUpdate(float dt);

@@ -69,10 +69,13 @@ void CameraController::onAfterFrame() {
   // 3.
   const bool topDownPaths = c.TypeOfCamera == CameraType::TopDown || EmulatingTopDown();
   if (setCameraType && !(c.TypeOfCamera == CameraType::TopDown && c.CameraParameters.lockCamera)) GetMouseAxis();
+  // The head does not move while the rig places itself: one walk down the bones serves the
+  // occlusion test and the placement.
+  const Vector3 head = topDownPaths ? Vector3::zero() : headOf(c);
   if (topDownPaths) {
     TDCalculatePositions();
   } else {
-    TPCheckIfCameraOccluded();
+    TPCheckIfCameraOccluded(head);
     // A fixed share per frame: with desiredOffsetX reset to currentOffsetX every frame, the
     // sideways offset moves by at most 0.06 a frame.
     currentDistance = engine::mathf::lerp(currentDistance, desiredDistance, 0.6f);
@@ -81,7 +84,7 @@ void CameraController::onAfterFrame() {
   }
   if (world().time().timeScale > 0) {
     if (topDownPaths) TDCameraUpdate(dt);
-    else TPCameraUpdate(dt);
+    else TPCameraUpdate(dt, head);
     life_.placed = true;
     if (body) c.BodyLookAt(BodyLookAt.get());
     c.CharacterRotation();
@@ -91,7 +94,7 @@ void CameraController::onAfterFrame() {
     _position = desiredCameraPosition;
     velX = velY = velZ = 0;
     if (topDownPaths) TDCameraUpdate(0);
-    else TPCameraUpdate(0);
+    else TPCameraUpdate(0, head);
     life_.placed = true;
   }
 }
@@ -106,12 +109,15 @@ float CameraController::FloorHeight() const {
 
 // ---- G1: third person ----
 
-void CameraController::TPCheckIfCameraOccluded() {
+void CameraController::TPCheckIfCameraOccluded(const Vector3& head) {
   if (!Camera || !preOcclededCamera) return;
-  const Scripts::Controller& c = *Controller;
   auto& physics = world().service<engine::PhysicsWorld>();
   const Transform& cam = transform();
-  const Vector3 head = headOf(c), at = cam.position(), right = cam.right();
+  // The camera's place and facing from one walk up its parents.
+  Vector3 at;
+  Quaternion facing;
+  cam.worldPose(at, facing);
+  const Vector3 right = facing * Vector3::right();
   const float tpOffsetX = CameraOffset.tpCameraOffsetX, distance = CameraOffset.Distance;
 
   const float d1 = CharacterHelper::CheckCameraPoints(head, at, disabledObjects_, cam, *Camera);
@@ -127,6 +133,12 @@ void CameraController::TPCheckIfCameraOccluded() {
     return;
   }
 
+  // Out at the full distance and (within the margin below) the full offset, every answer of
+  // the sphere ends the same: no step to take, and no occlusion.
+  if (desiredDistance == distance && desiredOffsetX >= tpOffsetX && std::fabs(desiredOffsetX - tpOffsetX) < 0.2f) {
+    cameraOcclusion = false;
+    return;
+  }
   const Vector3 clear = preOcclededCamera->transform().position();
   const int touching =
       physics.overlapSphereNonAlloc(clear, 0.5f, std::span<engine::Collider*>(_occlusionCollisers), occlusionMask(),
@@ -159,7 +171,7 @@ void CameraController::TPCalculatePositions() {
   desiredBodyLookAtPosition = CharacterHelper::CalculatePosition(mouseY, mouseX, 5, c, floorHeight, c.isJump);
 }
 
-void CameraController::TPCameraUpdate(float dt) {
+void CameraController::TPCameraUpdate(float dt, const Vector3& head) {
   Scripts::Controller& c = *Controller;
   const auto& p = c.CameraParameters;
   _position.x = smoothDamp(_position.x, desiredCameraPosition.x, velX, p.tpSmoothX, dt);
@@ -168,11 +180,13 @@ void CameraController::TPCameraUpdate(float dt) {
 
   Transform& pivot = MainCamera->transform();
   Transform& cam = transform();
-  const Vector3 head = headOf(c), at = c.transform().position();
+  const Vector3 at = c.transform().position();
   const Vector3 local{currentOffsetX, currentOffsetY, currentDistance};
   if (setCameraType) {
+    // The camera dips one degree below the pivot's line to the head.
+    static const Quaternion kTilt = Quaternion::euler(-1, 0, 0);
     pivot.setPosition(_position);
-    cam.setLocalEulerAngles({-1, 0, 0});
+    cam.setLocalRotation(kTilt);
     cam.setLocalPosition(local);
     if (c.CameraFollowCharacter || c.headHeight == -1 || c.isJump || c.isCrouch)
       pivot.lookAt(head);
@@ -195,15 +209,17 @@ void CameraController::TPCameraUpdate(float dt) {
   // with a 5-degree yaw bias.
   if (!BodyLookAt) return;
   bodyLookAtPosition = desiredBodyLookAtPosition;
+  // Two turns about the head: a half turn about world right gives the height, a turn of 185
+  // degrees about world up the ground position. The marker turns by both, as if turned in
+  // place; the turns are made once, not per frame.
+  static const Quaternion kFlip = Quaternion::angleAxis(180, Vector3::right());
+  static const Quaternion kAcross = Quaternion::angleAxis(185, Vector3::up());
+  static const Quaternion kBoth = kAcross * kFlip;
   Transform& look = BodyLookAt->transform();
-  look.setPosition(bodyLookAtPosition);
-  look.rotateAround(head, Vector3::right(), 180);
-  const float h = look.position().y;
-  look.setPosition(bodyLookAtPosition);
-  look.rotateAround(head, Vector3::up(), 185);
-  Vector3 aim = look.position();
-  aim.y = h;
-  look.setPosition(aim);
+  const Vector3 fromHead = bodyLookAtPosition - head;
+  Vector3 aim = head + kAcross * fromHead;
+  aim.y = head.y + (kFlip * fromHead).y;
+  look.setPositionAndRotation(aim, kBoth * look.rotation());
 }
 
 // ---- G2: top-down (and third person emulating it) ----

@@ -38,9 +38,12 @@ float CheckCameraPoints(const Vector3& from, const Vector3& to, std::vector<engi
       for (auto* r : ref->getAllInChildren<engine::MeshRenderer>(true)) r->setEnabled(true);
   disabledObjects.clear();
 
-  const Helper::ClipPlanePoints corners = Helper::NearPoints(to, camera);
+  // One walk up the parents for the facing when the camera sits on the given transform.
+  const engine::Quaternion facing = transform.rotation();
+  const Helper::ClipPlanePoints corners = &camera.transform() == &transform ? Helper::NearPoints(to, camera, facing)
+                                                                            : Helper::NearPoints(to, camera);
   const Vector3 targets[5] = {corners.UpperLeft, corners.UpperRight, corners.LowerRight, corners.LowerLeft,
-                              to - transform.forward() * camera.nearClipPlane};
+                              to - facing * Vector3::forward() * camera.nearClipPlane};
   auto& physics = camera.world().service<engine::PhysicsWorld>();
   // Walls hide the character; invisible volumes (triggers) do not. The nearest line from the
   // head to any of the points.

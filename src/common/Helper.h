@@ -192,6 +192,9 @@ class Helper {
 
   // ---- cameras ----
   static ClipPlanePoints NearPoints(const engine::Vector3& pos, const engine::Camera& camera);
+  // The same with the camera's world rotation already at hand.
+  static ClipPlanePoints NearPoints(const engine::Vector3& pos, const engine::Camera& camera,
+                                    const engine::Quaternion& facing);
   // Only the object's pivot is tested against the six frustum planes (on a plane counts as seen).
   static bool canSeeObject(const engine::Node* go, const engine::Camera* camera);
   // type "GameManager" leaves the camera as it comes; any other type makes it the depth-only

@@ -67,11 +67,15 @@ void Helper::CameraExtensions::LayerCullingToggle(Camera& cam, std::string_view 
 // ---- cameras ----
 
 Helper::ClipPlanePoints Helper::NearPoints(const Vector3& pos, const Camera& camera) {
+  return NearPoints(pos, camera, camera.transform().rotation());
+}
+
+Helper::ClipPlanePoints Helper::NearPoints(const Vector3& pos, const Camera& camera, const engine::Quaternion& facing) {
   const float n = camera.nearClipPlane;
   const float halfHeight = n * std::tan(camera.fieldOfView * 0.5f * 0.017453292f);
   const float halfWidth = halfHeight * camera.aspect();
-  const engine::Transform& t = camera.transform();
-  const Vector3 right = t.right() * halfWidth, up = t.up() * halfHeight, forward = t.forward() * n;
+  const Vector3 right = facing * Vector3::right() * halfWidth, up = facing * Vector3::up() * halfHeight,
+                forward = facing * Vector3::forward() * n;
   ClipPlanePoints points;
   points.LowerRight = pos + right - up + forward;
   points.LowerLeft = pos - right - up + forward;

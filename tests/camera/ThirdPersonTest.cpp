@@ -72,6 +72,31 @@ TEST_F(ThirdPerson, TheCameraStartsBehindTheCharacterLookingAtIt) {
   EXPECT_EQ(cameraNode->transform().localPosition(), (Vector3{0.5f, 0, 1.5f}));
 }
 
+TEST_F(ThirdPerson, TheAimPointLiesAheadMirroredFromTheOrbitThroughTheHead) {
+  // The upper body aims at the orbit point at 5 m mirrored through the head: as far below the
+  // head as the orbit point is above it, and turned 185 degrees about the head (straight
+  // ahead, 5 degrees to the right).
+  for (const float yaw : {0.0f, 90.0f, 180.0f, -135.0f}) {
+    SCOPED_TRACE(yaw);
+    build({.yaw = yaw});
+    start();
+    frames(3);
+    const Vector3 h = headAt(), orbit = rig->desiredBodyLookAtPosition;
+    const Vector3 aim = rig->BodyLookAt->transform().position();
+    EXPECT_NEAR(aim.y, 2 * h.y - orbit.y, 1e-4f);
+    const float a = 185 * 0.017453292f, dx = orbit.x - h.x, dz = orbit.z - h.z;
+    EXPECT_NEAR(aim.x, h.x + dx * std::cos(a) + dz * std::sin(a), 1e-4f);
+    EXPECT_NEAR(aim.z, h.z - dx * std::sin(a) + dz * std::cos(a), 1e-4f);
+    // Ahead of the character, which faces the orbit's yaw.
+    const Vector3 ahead = player->transform().forward(), at = player->transform().position();
+    EXPECT_GT(Vector3::dot(Vector3{aim.x - at.x, 0, aim.z - at.z}.normalized(), ahead), 0.99f);
+    world.destroy(player);
+    world.destroy(rig->MainCamera.get());
+    world.destroy(rig->BodyLookAt.get());
+    frames(1);
+  }
+}
+
 TEST_F(ThirdPerson, WithGameTimeStoppedAtStartTheCameraIsPlacedOnceAndThenStaysStill) {
   build({.yaw = 180});
   world.time().timeScale = 0;
