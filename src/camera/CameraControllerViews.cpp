@@ -166,9 +166,10 @@ void CameraController::TPCheckIfCameraOccluded(const Vector3& head) {
 void CameraController::TPCalculatePositions() {
   const Scripts::Controller& c = *Controller;
   floorHeight = FloorHeight();
-  desiredCameraPosition =
-      CharacterHelper::CalculatePosition(mouseY, mouseX, cameraMovementDistance, c, floorHeight, c.isJump);
-  desiredBodyLookAtPosition = CharacterHelper::CalculatePosition(mouseY, mouseX, 5, c, floorHeight, c.isJump);
+  const auto [camera, lookAt] =
+      CharacterHelper::CalculatePositions(mouseY, mouseX, cameraMovementDistance, 5, c, floorHeight, c.isJump);
+  desiredCameraPosition = camera;
+  desiredBodyLookAtPosition = lookAt;
 }
 
 void CameraController::TPCameraUpdate(float dt, const Vector3& head) {

@@ -2,6 +2,7 @@
 // The character's editable settings and inventory records, and the static operations of the
 // character that other parts of the framework share. Defaults are those a new character gets;
 // a placed character takes the scene's values.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -234,6 +235,9 @@ void ChangeTDMode(Controller& controller);
 // distance metres back along the rotation (pitch RotationX, yaw RotationY).
 engine::Vector3 CalculatePosition(float RotationX, float RotationY, float distance, const Controller& thisController,
                                   float height, bool isJump);
+// The same orbit at two distances along one turn (the camera's and its aim point's).
+std::array<engine::Vector3, 2> CalculatePositions(float RotationX, float RotationY, float distance1, float distance2,
+                                                  const Controller& thisController, float height, bool isJump);
 // Top-down point: pitch tdAngle and height + 2, or level at height 0 for type "body".
 engine::Vector3 CalculatePosition(float RotationY, float distance, const Controller& thisController, float tdAngle,
                                   float height, const std::string& type);

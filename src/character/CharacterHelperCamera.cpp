@@ -13,13 +13,28 @@ namespace Brantwell::QFX::Scripts::CharacterHelper {
 using engine::Quaternion;
 using engine::Vector3;
 
-Vector3 CalculatePosition(float RotationX, float RotationY, float distance, const Controller& thisController,
-                          float height, bool isJump) {
+namespace {
+
+Vector3 orbitCentre(const Controller& thisController, float height, bool isJump) {
   const Vector3 at = thisController.transform().position();
   const engine::Node* head = thisController.BodyObjects.Head.get();
   // In the air the orbit rides with the head, so the camera rises with the jump.
   const float y = isJump && head ? head->transform().position().y : height + 2;
-  return Vector3{at.x, y, at.z} + Quaternion::euler(RotationX, RotationY, 0) * Vector3{0, 0, -distance};
+  return {at.x, y, at.z};
+}
+
+}  // namespace
+
+Vector3 CalculatePosition(float RotationX, float RotationY, float distance, const Controller& thisController,
+                          float height, bool isJump) {
+  return orbitCentre(thisController, height, isJump) + Quaternion::euler(RotationX, RotationY, 0) * Vector3{0, 0, -distance};
+}
+
+std::array<Vector3, 2> CalculatePositions(float RotationX, float RotationY, float distance1, float distance2,
+                                          const Controller& thisController, float height, bool isJump) {
+  const Vector3 centre = orbitCentre(thisController, height, isJump);
+  const Quaternion turn = Quaternion::euler(RotationX, RotationY, 0);
+  return {centre + turn * Vector3{0, 0, -distance1}, centre + turn * Vector3{0, 0, -distance2}};
 }
 
 Vector3 CalculatePosition(float RotationY, float distance, const Controller& thisController, float tdAngle,
