@@ -49,6 +49,33 @@ float WeaponController::ClipLengthOrWarn(const engine::ClipRef& clip, const char
   return 0.0f;
 }
 
+namespace {
+
+// The pose of t in the local space of one of its ancestors (where that ancestor's children
+// are placed), walking up only that far; false when t does not hang under it.
+bool poseUnder(const engine::Transform& t, const engine::Node& ancestor, Vector3& position, engine::Quaternion& rotation) {
+  Vector3 p = t.localPosition();
+  engine::Quaternion r = t.localRotation();
+  for (const engine::Node* n = t.node().parent(); n; n = n->parent()) {
+    if (n == &ancestor) {
+      position = p;
+      rotation = r;
+      return true;
+    }
+    const engine::Transform& up = n->transform();
+    const Vector3& s = up.localScale();
+    if (s.x != 1.0f || s.y != 1.0f || s.z != 1.0f) p = Vector3::scale(s, p);
+    if (!up.localRotation().isIdentity()) {
+      p = up.localRotation() * p;
+      r = up.localRotation() * r;
+    }
+    p += up.localPosition();
+  }
+  return false;
+}
+
+}  // namespace
+
 // ---- enable ----
 
 void WeaponController::onEnable() {
@@ -163,11 +190,19 @@ void WeaponController::MoveDetectionCollider() {
   if (a.AttackType == TypeOfAttack::Melee || a.AttackType == TypeOfAttack::Grenade) to = IkObjects.RightObject;
   else to = a.AttackSpawnPoint;
   if (!to) return;
-  // Where the hand or muzzle is, in one walk up its parents.
+  engine::Transform& probe = Controller->ColliderToObjectsDetection->transform();
   engine::Vector3 at;
   engine::Quaternion facing;
+  // The probe hangs from the upper body, and so (in the hand) does the weapon: the pose in the
+  // probe's parent's space is one walk up to that parent, with no walks from it to the root.
+  if (const engine::Node* parent = probe.node().parent(); parent && poseUnder(to->transform(), *parent, at, facing)) {
+    probe.setLocalPosition(at);
+    probe.setLocalRotation(facing);
+    return;
+  }
+  // Where the hand or muzzle is, in one walk up its parents.
   to->transform().worldPose(at, facing);
-  Controller->ColliderToObjectsDetection->transform().setPositionAndRotation(at, facing);
+  probe.setPositionAndRotation(at, facing);
 }
 
 void WeaponController::onFrame() {
@@ -290,27 +325,27 @@ void WeaponController::CheckButtons() {
       }
     }
     if (!target) {
-      Attack(false, "Single");
-      Attack(false, "Auto");
+      Attack(false, Trigger::Single);
+      Attack(false, Trigger::Auto);
     } else if ((type == TypeOfAttack::Bullets && a.currentBulletType == 0) || type == TypeOfAttack::Rockets ||
                type == TypeOfAttack::Melee || type == TypeOfAttack::GrenadeLauncher) {
-      if (rateOfAttackTimer > a.RateOfAttack) Attack(true, "Single");
+      if (rateOfAttackTimer > a.RateOfAttack) Attack(true, Trigger::Single);
     } else if (autoMode) {
-      Attack(true, "Auto");
+      Attack(true, Trigger::Auto);
     }
   } else {
     // 5. manual attack
     if (!s.ActionEnabled(PS::kActionAttack)) {
-      Attack(false, autoMode ? "Auto" : "Single");
+      Attack(false, autoMode ? Trigger::Auto : Trigger::Single);
     } else if (!devices) {
-      Attack(uiButtonAttack, autoMode ? "Auto" : "Single");
+      Attack(uiButtonAttack, autoMode ? Trigger::Auto : Trigger::Single);
     } else if (autoMode) {
-      if (WeaponInput::keyHeld(s, PS::kKeyAttack)) Attack(true, "Auto");
-      else if (WeaponInput::padHeld(s, PS::kPadAttack, inv)) Attack(true, "Auto");
-      else Attack(uiButtonAttack, "Auto");
+      if (WeaponInput::keyHeld(s, PS::kKeyAttack)) Attack(true, Trigger::Auto);
+      else if (WeaponInput::padHeld(s, PS::kPadAttack, inv)) Attack(true, Trigger::Auto);
+      else Attack(uiButtonAttack, Trigger::Auto);
     } else {
-      if (WeaponInput::keyPressed(s, PS::kKeyAttack)) Attack(true, "Single");
-      else Attack(WeaponInput::padPressed(s, PS::kPadAttack, inv) || uiButtonAttack, "Single");
+      if (WeaponInput::keyPressed(s, PS::kKeyAttack)) Attack(true, Trigger::Single);
+      else Attack(WeaponInput::padPressed(s, PS::kPadAttack, inv) || uiButtonAttack, Trigger::Single);
     }
   }
 

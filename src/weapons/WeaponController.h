@@ -108,8 +108,10 @@ class WeaponController : public engine::Component {
 
   // ---- operations ----
   void CheckButtons();
-  void Attack(bool isAttack, const std::string& type);
-  void SwitchAttack(const std::string& type);
+  // How the attack button fires this frame: once per press, or on and on while held.
+  enum class Trigger { Single, Auto };
+  void Attack(bool isAttack, Trigger trigger);
+  void SwitchAttack(Trigger trigger);
   void BulletAttack();
   void RocketAttack();
   void MeleeAttack();
@@ -153,7 +155,7 @@ class WeaponController : public engine::Component {
   void onDisable() override;
 
  private:
-  engine::Routine AimBeforeAttack(std::string type);
+  engine::Routine AimBeforeAttack(Trigger trigger);
   engine::Routine FlyGrenade(float wait);
   engine::Routine ReloadProcess();
   engine::Routine DisableAnimation();

@@ -49,7 +49,7 @@ void payGameTargets(Node& target, int damage) {
 
 // ---- dispatch ----
 
-void WeaponController::Attack(bool isAttack, const std::string& type) {
+void WeaponController::Attack(bool isAttack, Trigger trigger) {
   if (!hasAttack()) return;
   auto& a = current();
   const float dt = world().time().frameDelta;
@@ -69,17 +69,17 @@ void WeaponController::Attack(bool isAttack, const std::string& type) {
         Aim();
         aimWasSetBeforeAttack = true;
         stopRoutine(aimBeforeAttackRoutine_);
-        aimBeforeAttackRoutine_ = startRoutine(AimBeforeAttack(type));
+        aimBeforeAttackRoutine_ = startRoutine(AimBeforeAttack(trigger));
         return;
       }
       if (a.AttackType == TypeOfAttack::Minigun) BarrelRotationSpeed = std::min(30.0f, BarrelRotationSpeed + dt * 10);
-      SwitchAttack(type);
+      SwitchAttack(trigger);
       return;
     }
   }
 
   // Released, or blocked.
-  if (type == "Single") {
+  if (trigger == Trigger::Single) {
     if (a.AttackType != TypeOfAttack::Melee) {
       const engine::ClipRef& first = a.fpAttacks.empty() ? engine::ClipRef() : a.fpAttacks[0];
       if (first && rateOfAttackTimer > a.RateOfAttack) {
@@ -90,7 +90,7 @@ void WeaponController::Attack(bool isAttack, const std::string& type) {
     } else if (meleeTimer_ && rateOfAttackTimer > rateOfAttackLimit) {
       MeleeAttackOff();
     }
-  } else if (type == "Auto") {
+  } else {
     if (a.AttackType == TypeOfAttack::Flame) FireAttackOff();
     setBool(anim, "Attack", false);
     BarrelRotationSpeed -= dt * 10;
@@ -98,17 +98,16 @@ void WeaponController::Attack(bool isAttack, const std::string& type) {
   if (BarrelRotationSpeed < 0) BarrelRotationSpeed = 0;
 }
 
-engine::Routine WeaponController::AimBeforeAttack(std::string type) {
+engine::Routine WeaponController::AimBeforeAttack(Trigger trigger) {
   // At the end of this frame, once the rig has placed the camera for the raised weapon.
   co_await engine::WaitEndOfFrame{};
-  SwitchAttack(type);
+  SwitchAttack(trigger);
 }
 
-void WeaponController::SwitchAttack(const std::string& type) {
+void WeaponController::SwitchAttack(Trigger trigger) {
   if (!hasAttack()) return;
   const auto& a = current();
-  const bool single = type == "Single";
-  if (!single && type != "Auto") return;
+  const bool single = trigger == Trigger::Single;
   switch (a.AttackType) {
     case TypeOfAttack::Bullets:
       if (a.currentBulletType == (single ? 0 : 1)) BulletAttack();

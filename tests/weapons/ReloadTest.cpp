@@ -22,7 +22,7 @@ class ReloadTest : public testing_support::ShooterTest {
       w->rateOfAttackTimer = 1;
       w->BulletAttack();
     }
-    w->Attack(false, "Single");
+    w->Attack(false, WC::Trigger::Single);
     frames(20);  // the upper body leaves "Attack"
   }
 };
@@ -195,7 +195,7 @@ TEST_F(MissingClipTest, AMissingTakeMeleeOrThrowClipCountsAsNoTimeWithOneWarning
     w->rateOfAttackTimer = 1;
     w->MeleeAttack();
     frames(2);
-    w->Attack(false, "Single");
+    w->Attack(false, WC::Trigger::Single);
     EXPECT_FALSE(w->meleeTimerRunning()) << "a swing without a clip ends at once";
   }
   w->ChangeAttack();
