@@ -11,6 +11,7 @@
 #include "engine/nav/NavService.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
+#include "character/Headings.h"
 #include "character/PhysicsQueries.h"
 #include "engine/render/Camera.h"
 
@@ -33,33 +34,14 @@ struct Physics {
 };
 Physics physicsOf(const engine::Component& c) { return {c.world()}; }
 
-// Rotation r turned by degrees about the world's up, its pitch and roll kept: the same as adding
-// the degrees to the yaw of its Euler angles, without going through them.
-Quaternion yawed(const Quaternion& r, float degrees) {
-  const float h = degrees * engine::kDeg2Rad * 0.5f;
-  return Quaternion{0, std::sin(h), 0, std::cos(h)} * r;
-}
+using Headings::headingOf;
+using Headings::turnBetween;
+using Headings::yawed;
 
-// Where rotation r faces about the world's up, as the (x, z) of a direction whose atan2 is the yaw
-// of its Euler angles: its forward's, or (the same branch as the Euler angles take when the
-// forward stands straight up or down) its right's turned back a quarter.
-engine::Vector2 headingOf(const Quaternion& r) {
-  const Vector3 f = r * Vector3::forward();
-  if (std::fabs(f.y) < 0.99999f) return {f.x, f.z};
-  const Vector3 right = r * Vector3::right();
-  return {-right.z, right.x};
-}
+constexpr std::string_view kDirectionParams[] = {"Forward",  "ForwardRight", "ForwardLeft",   "Left",
+                                                 "Right",    "BackwardLeft", "BackwardRight", "Backward"};
 
-// The shortest turn in degrees from one heading to another, as deltaAngle of their yaws: one
-// atan2 of the two instead of one for each.
-float turnBetween(const engine::Vector2& from, const engine::Vector2& to) {
-  return std::atan2(from.y * to.x - from.x * to.y, from.x * to.x + from.y * to.y) * engine::kRad2Deg;
-}
-
-constexpr const char* kDirectionParams[] = {"Forward",  "ForwardRight", "ForwardLeft",   "Left",
-                                            "Right",    "BackwardLeft", "BackwardRight", "Backward"};
-
-const char* directionParam(Controller::Direction d) {
+std::string_view directionParam(Controller::Direction d) {
   switch (d) {
     case Controller::Direction::Forward: return "Forward";
     case Controller::Direction::Backward: return "Backward";
@@ -69,9 +51,9 @@ const char* directionParam(Controller::Direction d) {
     case Controller::Direction::ForwardRight: return "ForwardRight";
     case Controller::Direction::BackwardLeft: return "BackwardLeft";
     case Controller::Direction::BackwardRight: return "BackwardRight";
-    case Controller::Direction::Stationary: return nullptr;
+    case Controller::Direction::Stationary: return {};
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace
@@ -277,12 +259,11 @@ Controller::Direction Controller::ClassifyDirection(const Vector3& v) {
 }
 
 void Controller::CurrentMoveDirection() {
-  for (const char* p : kDirectionParams) anim->setBool(p, false);
-  if (TypeOfCamera == CameraType::TopDown && CameraParameters.lockCamera) {
-    if (std::fabs(directionVector.x) < 0.01f && std::fabs(directionVector.z) < 0.01f) {
-      MoveDirection = Direction::Stationary;
-      return;
-    }
+  if (!TopDownLocked()) {
+    MoveDirection = ClassifyDirection(directionVector);
+  } else if (std::fabs(directionVector.x) < 0.01f && std::fabs(directionVector.z) < 0.01f) {
+    MoveDirection = Direction::Stationary;
+  } else {
     const float a = Helper::AngleBetween(transform().forward(), directionVector);
     if (a > -23 && a <= 23) MoveDirection = Direction::Forward;
     else if (a > 23 && a <= 68) MoveDirection = Direction::ForwardRight;
@@ -292,10 +273,10 @@ void Controller::CurrentMoveDirection() {
     else if (a > -113 && a <= -68) MoveDirection = Direction::Left;
     else if (a > -158 && a <= -113) MoveDirection = Direction::BackwardLeft;
     else MoveDirection = Direction::Backward;
-  } else {
-    MoveDirection = ClassifyDirection(directionVector);
   }
-  if (const char* p = directionParam(MoveDirection)) anim->setBool(p, true);
+  // The direction's flag on, every other one off (none on when stationary).
+  const std::string_view on = directionParam(MoveDirection);
+  for (std::string_view p : kDirectionParams) anim->setBool(p, p == on);
 }
 
 // ---- E1: turning ----

@@ -4,6 +4,7 @@
 
 #include "camera/CameraController.h"
 #include "character/Controller.h"
+#include "character/Headings.h"
 #include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -174,23 +175,25 @@ void Controller::CharacterRotation() {
   // 1.
   const Vector3 local = spine.localEulerAngles();
   BodyLocalEulerAngles = {local.x > 180 ? local.x - 360 : local.x, local.y > 180 ? local.y - 360 : local.y, local.z};
-  // 2.
-  const Vector3 bone = spine.eulerAngles();
-  const Vector3 own = transform().eulerAngles();
-  const float d = shortestTurn(own.y, bone.y - CharacterOffset.yRotationOffset);
+  // 2. The turn from the body's yaw to the bone's (less its offset), from their headings.
+  const Quaternion bone = spine.rotation();
+  const Quaternion own = transform().rotation();
+  const float d = signedAngle(Headings::turnBetween(Headings::headingOf(own), Headings::headingOf(bone)) -
+                              CharacterOffset.yRotationOffset);
   // 3. In first person the body follows the view once it is more than 50 degrees off.
   bool turned = false;
   if (TypeOfCamera == CameraType::FirstPerson && std::fabs(d) > 50) {
     turned = true;
     const float excess = d > 50 ? d - 50 : d + 50;
-    RotationAngle = Quaternion::euler(own.x, own.y + excess, own.z);
+    const Vector3 e = own.eulerAngles();
+    RotationAngle = Quaternion::euler(e.x, e.y + excess, e.z);
     const float dt = world().time().frameDelta;
     // The factor is at least 1 for any ordinary frame: the body turns by the excess at once.
     transform().setRotation(Quaternion::slerp(transform().rotation(), RotationAngle, std::fabs(d) - 50 * dt));
   }
   // 4. (Unturned, the body's angles are the ones read above.)
-  hipsAngleX = turned ? transform().eulerAngles().x : own.x;
-  spineAngleX = (turned ? spine.eulerAngles().x : bone.x) - CharacterOffset.xRotationOffset;
+  hipsAngleX = Headings::pitchOf(turned ? transform().rotation() : own);
+  spineAngleX = Headings::pitchOf(turned ? spine.rotation() : bone) - CharacterOffset.xRotationOffset;
   middleAngleX = shortestTurn(hipsAngleX, spineAngleX);
 }
 

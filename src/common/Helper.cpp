@@ -93,8 +93,8 @@ namespace {
 // The (x, z) whose atan2 is lookAngles' yaw of a direction: its own, or straight ahead for one that
 // stands straight up or down.
 engine::Vector2 headingOf(const Vector3& d) {
-  const float across = d.x * d.x + d.z * d.z;
-  if (across < 1e-12f * d.sqrMagnitude()) return {0, 1};
+  const float across = d.x * d.x + d.z * d.z, length2 = d.sqrMagnitude();
+  if (length2 == 0.0f || across < 1e-12f * length2) return {0, 1};
   return {d.x, d.z};
 }
 }  // namespace
@@ -112,9 +112,19 @@ Vector2 Helper::AngleBetween(const Vector3& direction1, const Node* obj) {
 }
 
 Vector2 Helper::AngleBetween(const Vector3& direction1, const engine::Quaternion& rotation) {
-  const Vector2 own = lookAngles(direction1);
-  const Vector3 other = rotation.eulerAngles();
-  return {DeltaAngle(own.x, signedAngle(other.x)), DeltaAngle(own.y, signedAngle(other.y))};
+  // The x and y of the rotation's Euler angles, by the same sums and branch, without their z; the
+  // yaws' delta angle from one atan2 of both headings.
+  const engine::Quaternion q = rotation.normalized();
+  const float sx = engine::mathf::clamp(-2.0f * (q.y * q.z - q.w * q.x), -1.0f, 1.0f);
+  const float otherPitch = std::asin(sx) * engine::kRad2Deg;
+  const engine::Vector2 other = std::fabs(sx) < 0.99999f
+                                    ? engine::Vector2{2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)}
+                                    : engine::Vector2{-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)};
+  const engine::Vector2 own = headingOf(direction1);
+  const Vector3 z = direction1.normalized();
+  const float ownPitch = z.sqrMagnitude() == 0.0f ? 0.0f : std::asin(engine::mathf::clamp(-z.y, -1.0f, 1.0f)) * engine::kRad2Deg;
+  return {DeltaAngle(ownPitch, otherPitch),
+          std::atan2(own.y * other.x - own.x * other.y, own.x * other.x + own.y * other.y) * engine::kRad2Deg};
 }
 
 float Helper::AngleBetween(const Vector3& direction1, const Vector3& position1, std::string_view) {
