@@ -2,6 +2,8 @@
 // targets, the aim-before-attack wait and the minigun.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
 #include "support/framework/ShooterScene.h"
@@ -26,6 +28,38 @@ class AttackTest : public testing_support::ShooterTest {
     return body->add<HitCounter>();
   }
 };
+
+// The obstacle probe hangs from the upper body. The weapon hangs from it too (through a turned,
+// unevenly scaled shoulder, as in a hand) or straight from the character; either way the probe
+// sits on the muzzle, facing its way, frame after frame as the arm moves.
+class ObstacleProbe : public AttackTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ObstacleProbe, RidesAtTheMuzzleWhereverTheWeaponHangs) {
+  const bool underUpperBody = GetParam();
+  Node* spine = world.createNode("Spine", player);
+  spine->transform().setLocalPosition({0, 1.1f, 0});
+  spine->transform().setLocalEulerAngles({5, 20, -3});
+  Node* shoulder = world.createNode("Shoulder", spine);
+  shoulder->transform().setLocalPosition({0.2f, 0.3f, 0});
+  shoulder->transform().setLocalScale({1.2f, 0.9f, 1.1f});
+  controller->BodyObjects.TopBody = spine;
+  WC* w = takeFirst(weaponTemplate("Rifle"));
+  ASSERT_NE(w, nullptr);
+  Node* probe = controller->ColliderToObjectsDetection.get();
+  ASSERT_NE(probe, nullptr);
+  ASSERT_EQ(probe->parent(), spine);
+  ASSERT_TRUE(w->setHandsPositionsObjectDetection);
+  if (underUpperBody) w->node().setParent(shoulder);
+  for (const float turn : {-10.0f, 25.0f, 60.0f}) {
+    shoulder->transform().setLocalEulerAngles({turn, 30, 15});
+    frames(1);
+    const engine::Transform& muzzle = w->current().AttackSpawnPoint->transform();
+    EXPECT_NEAR(Vector3::distance(probe->transform().position(), muzzle.position()), 0, 1e-4f) << turn;
+    EXPECT_NEAR(std::fabs(engine::Quaternion::dot(probe->transform().rotation(), muzzle.rotation())), 1, 1e-5f) << turn;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WeaponUnderTheUpperBodyOrNot, ObstacleProbe, testing::Bool());
 
 TEST_F(AttackTest, TheRateLimitIsStrictlyGreater) {
   WC* w = takeFirst(weaponTemplate("Pistol", 10, 0.5f));
