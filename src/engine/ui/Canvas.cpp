@@ -41,9 +41,14 @@ Vector2 Canvas::screenSize() const { return const_cast<World&>(world()).service<
 float Canvas::scaleFactor() const {
   if (!isRoot()) return const_cast<Canvas*>(this)->rootCanvas()->scaleFactor();
   if (!isScreenSpace()) return 1.0f;
-  const CanvasScaler* s = node().get<CanvasScaler>();
+  return rootScaleFactor(screenSize());
+}
+
+float Canvas::rootScaleFactor(Vector2 screen) const {
+  if (!isScreenSpace()) return 1.0f;
+  const CanvasScaler* s = uiFind<CanvasScaler>(node());
   if (!s || !s->enabled()) return 1.0f;
-  float f = s->factorFor(screenSize());
+  float f = s->factorFor(screen);
   return f > 0.0f ? f : 1.0f;
 }
 

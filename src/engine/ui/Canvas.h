@@ -26,6 +26,9 @@ class Canvas : public Component {
   bool isScreenSpace() const { return renderMode != CanvasMode::World; }
   // Screen pixels per canvas unit: the scaler's factor on this node, else 1.
   float scaleFactor() const;
+  // The same for a canvas known to be a root, given the screen's pixels (the hit-test works
+  // them out once for all its canvases).
+  float rootScaleFactor(Vector2 screen) const;
   // Canvas units: the screen divided by the scale factor for screen-space canvases, the node's
   // UiRect size for world-space ones.
   Vector2 size() const;

@@ -23,10 +23,11 @@ Vector2 scaleOf(const Node& n) {
 }
 }  // namespace
 
-UiFrame rootFrame(Canvas& canvas) {
+UiFrame rootFrame(Canvas& canvas) { return rootFrame(canvas, canvas.size()); }
+
+UiFrame rootFrame(Canvas& canvas, Vector2 size) {
   UiFrame f;
   f.canvas = &canvas;
-  Vector2 size = canvas.size();
   // Screen canvases always span the screen from its centre; world canvases keep their pivot.
   Vector2 pivot{0.5f, 0.5f};
   if (!canvas.isScreenSpace())

@@ -90,6 +90,8 @@ struct UiFrame {
 
 // The frame of a root canvas, or of a child given its parent's frame.
 UiFrame rootFrame(Canvas& canvas);
+// The same given the canvas's size (Canvas::size) when the caller has it already.
+UiFrame rootFrame(Canvas& canvas, Vector2 size);
 UiFrame childFrame(const UiFrame& parent, const Node& child);
 // The same, given the child's UiRect (uiFind<UiRect>; nullptr when it has none).
 UiFrame childFrame(const UiFrame& parent, const Node& child, const UiRect* rect);

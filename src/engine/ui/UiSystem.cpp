@@ -148,72 +148,144 @@ void UiSystem::walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, f
   }
 }
 
-// What one hit-test looks for, gathered once for the whole walk.
-struct UiSystem::HitQuery {
-  Vector2 p;
-  float scale = 1.0f;
-  const TypeInfo* rect = &UiRect::staticType();
-  const TypeInfo* canvas = &Canvas::staticType();
-  const TypeInfo* clip = &UiClip::staticType();
-  const TypeInfo* widget = &Widget::staticType();
-};
-
-// The draw list read from the top down, without making it: screen canvases with pointer input
-// only, a node's children (drawn over it) before its own widgets, stopping at the first hit.
-Widget* UiSystem::raycast(Vector2 p) {
-  collectRoots();
-  HitQuery q;
-  q.p = p;
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
-    Canvas* c = *it;
-    if (!c->isScreenSpace() || !c->pointerInput) continue;
-    q.scale = c->scaleFactor();
-    if (Widget* w = hitWalk(c->node(), rootFrame(*c), nullptr, Rect{}, false, q)) return w;
-  }
-  return nullptr;
+void UiSystem::addWidget(Widget& w) {
+  const size_t i = w.uiSlot_.index;
+  if (i < widgets_.size() && widgets_[i].get() == &w) return;
+  w.uiSlot_.index = widgets_.size();
+  widgets_.emplace_back(&w);
 }
 
-// parentFrame is the node's own frame for a root canvas (parent null), else its parent's. One
-// look at the node's components finds its rect, a nested canvas, a clip and its topmost widget
-// that takes the pointer; a leaf without such a widget is done without working out its rect.
-Widget* UiSystem::hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped,
-                          const HitQuery& q) {
+void UiSystem::removeWidget(Widget& w) {
+  const size_t i = w.uiSlot_.index;
+  w.uiSlot_.index = Widget::ListSlot::kNone;
+  if (i >= widgets_.size() || widgets_[i].get() != &w) return;
+  widgets_[i] = std::move(widgets_.back());
+  widgets_.pop_back();
+  if (i < widgets_.size())
+    if (Widget* moved = widgets_[i].get()) moved->uiSlot_.index = i;
+}
+
+// The draw list read from the top down, without making it: of the live widgets that take the
+// pointer and lie under it (on a screen canvas with pointer input, inside their clips), the one
+// drawn last: the later canvas, then the later node in the hierarchy (children over parents).
+Widget* UiSystem::raycast(Vector2 p) {
+  collectRoots();
+  raycastScreen_ = screenSize();
+  layouts_.clear();
+  Widget* best = nullptr;
+  int bestRoot = -1;
+  bool bestKeyed = false;
+  for (size_t i = 0; i < widgets_.size();) {
+    Widget* w = widgets_[i].get();
+    if (!w) {
+      // Gone without saying so (its world is going).
+      widgets_[i] = std::move(widgets_.back());
+      widgets_.pop_back();
+      if (i < widgets_.size())
+        if (Widget* moved = widgets_[i].get()) moved->uiSlot_.index = i;
+      continue;
+    }
+    ++i;
+    if (!w->raycastTarget || !w->enabled() || w->node().isRemoved(w)) continue;
+    int root = -1;
+    if (!meets(*w, p, root) || root < bestRoot) continue;
+    if (best && root == bestRoot) {
+      // Rare: two targets under the pointer on one canvas. The later in the hierarchy is on top.
+      if (!bestKeyed) hierarchyKey(&best->node(), sortKeyA_);
+      bestKeyed = true;
+      hierarchyKey(&w->node(), sortKeyB_);
+      if (!(sortKeyA_ < sortKeyB_)) continue;
+      std::swap(sortKeyA_, sortKeyB_);
+    } else {
+      bestKeyed = false;
+    }
+    best = w;
+    bestRoot = root;
+  }
+  return best;
+}
+
+bool UiSystem::meets(Widget& w, Vector2 p, int& rootIndex) {
+  Node& n = w.node();
+  if (!n.activeInHierarchy()) return false;
+  const NodeLayout& l = layouts_[layoutOf(n)];
+  if (l.root < 0) return false;
+  if (l.clipped && !l.clip.contains(p)) return false;
+  if (!scaled(l.frame.canvasRect(), l.scale).contains(p)) return false;
+  // A node takes the pointer through its last widget that does (they share its rect).
+  const TypeInfo& widgetType = Widget::staticType();
+  bool later = false;
+  for (const auto& comp : n.components()) {
+    Component* c = comp.get();
+    if (c == &w) {
+      later = true;
+      continue;
+    }
+    if (later && !n.isRemoved(c) && c->typeInfo().isA(widgetType))
+      if (auto* other = static_cast<Widget*>(c); other->enabled() && other->raycastTarget) return false;
+  }
+  rootIndex = l.root;
+  return true;
+}
+
+size_t UiSystem::layoutOf(const Node& n) {
+  for (size_t i = 0; i < layouts_.size(); ++i)
+    if (layouts_[i].node == &n) return i;
+  // One look at the node's components for its rect, a canvas and a clip (the last one, as the
+  // draw walk takes it).
+  const TypeInfo& rectType = UiRect::staticType();
+  const TypeInfo& canvasType = Canvas::staticType();
+  const TypeInfo& clipType = UiClip::staticType();
   const UiRect* rect = nullptr;
-  const Canvas* nested = nullptr;
+  const Canvas* canvas = nullptr;
   const UiClip* clipper = nullptr;
-  Widget* target = nullptr;
-  for (auto& comp : node.components()) {
-    const TypeInfo& t = comp->typeInfo();
-    if (&t == q.clip) clipper = static_cast<const UiClip*>(comp.get());
-    if (node.isRemoved(comp.get())) continue;
-    if (!rect && t.isA(*q.rect)) rect = static_cast<const UiRect*>(comp.get());
-    if (!nested && t.isA(*q.canvas)) nested = static_cast<const Canvas*>(comp.get());
-    if (t.isA(*q.widget)) {
-      auto* w = static_cast<Widget*>(comp.get());
-      if (w->enabled() && w->raycastTarget) target = w;  // the last one is on top
+  for (const auto& comp : n.components()) {
+    Component* c = comp.get();
+    const TypeInfo& t = c->typeInfo();
+    if (&t == &clipType) clipper = static_cast<const UiClip*>(c);
+    if (n.isRemoved(c)) continue;
+    if (&t == &rectType) {
+      // The common case, without climbing the type's bases.
+      if (!rect) rect = static_cast<const UiRect*>(c);
+      continue;
+    }
+    if (!rect && t.isA(rectType)) rect = static_cast<const UiRect*>(c);
+    if (!canvas && t.isA(canvasType)) canvas = static_cast<const Canvas*>(c);
+  }
+  NodeLayout l;
+  l.node = &n;
+  const Node* parent = n.parent();
+  NodeLayout above;
+  if (parent) above = layouts_[layoutOf(*parent)];
+  l.canvasAtOrAbove = canvas || above.canvasAtOrAbove;
+  if (canvas && !above.canvasAtOrAbove) {
+    // The root canvas, laid out when the pointer meets it (a screen canvas with pointer input).
+    for (size_t i = 0; i < roots_.size(); ++i)
+      if (&roots_[i]->node() == &n && roots_[i]->isScreenSpace() && roots_[i]->pointerInput) l.root = static_cast<int>(i);
+    if (l.root >= 0) {
+      Canvas& root = *roots_[static_cast<size_t>(l.root)];
+      l.scale = root.rootScaleFactor(raycastScreen_);
+      l.frame = rootFrame(root, raycastScreen_ / l.scale);
+    }
+  } else if (above.root >= 0 && !(canvas && !canvas->enabled())) {
+    // Below it; a switched-off canvas hides everything below it.
+    l.root = above.root;
+    l.scale = above.scale;
+    l.frame = childFrame(above.frame, n, rect);
+    l.clip = above.childClip;
+    l.clipped = above.childClipped;
+  }
+  if (l.root >= 0) {
+    l.childClip = l.clip;
+    l.childClipped = l.clipped;
+    if (clipper && clipper->enabled() && !n.isRemoved(clipper)) {
+      const Rect mine = scaled(l.frame.canvasRect(), l.scale);
+      l.childClip = l.clipped ? l.clip.intersect(mine) : mine;
+      l.childClipped = true;
     }
   }
-  // A switched-off canvas hides everything below it.
-  if (parent && nested && !nested->enabled()) return nullptr;
-  const auto& children = node.children();
-  if (!target && children.empty()) return nullptr;
-  const UiFrame frame = parent ? childFrame(parentFrame, node, rect) : parentFrame;
-  const Rect screenRect = scaled(frame.canvasRect(), q.scale);
-  Rect inner = clip;
-  bool innerClipped = clipped;
-  if (const UiClip* c = clipper; c && c->enabled() && !node.isRemoved(c)) {
-    inner = clipped ? clip.intersect(screenRect) : screenRect;
-    innerClipped = true;
-  }
-  for (size_t i = children.size(); i-- > 0;) {
-    Node* child = children[i];
-    if (!child->activeSelf()) continue;
-    if (Widget* w = hitWalk(*child, frame, &node, inner, innerClipped, q)) return w;
-  }
-  if (!target) return nullptr;
-  if (clipped && !clip.contains(q.p)) return nullptr;
-  if (!screenRect.contains(q.p)) return nullptr;
-  return target;
+  layouts_.push_back(l);
+  return layouts_.size() - 1;
 }
 
 Node* UiSystem::hitNode(Vector2 p) {

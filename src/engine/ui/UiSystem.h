@@ -90,6 +90,10 @@ class UiSystem : public WorldService {
   // Canvases announce themselves while active and enabled.
   void addCanvas(Canvas& c);
   void removeCanvas(Canvas& c);
+  // So do widgets: the hit-test looks only at live widgets that take the pointer, instead of
+  // walking every node of every canvas.
+  void addWidget(Widget& w);
+  void removeWidget(Widget& w);
 
  private:
   struct PointerState {
@@ -121,14 +125,29 @@ class UiSystem : public WorldService {
 
   void collectRoots();
   void walk(Node& node, const UiFrame& frame, Rect clip, bool clipped, float rotation, bool screen, float scale);
-  struct HitQuery;
-  Widget* hitWalk(Node& node, const UiFrame& parentFrame, const Node* parent, Rect clip, bool clipped, const HitQuery& q);
+  // Whether the pointer at p meets the widget, a live raycast target, on a screen canvas that
+  // takes the pointer; rootIndex is that canvas's place in roots_ (later is on top).
+  bool meets(Widget& w, Vector2 p, int& rootIndex);
   Node* findHandler(Node* start, PointerEventType type) const;
   int dragThreshold() const;
 
   World& world_;
   int hook_ = 0;
   std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<Widget>> widgets_;  // live widgets, in no order
+  // One raycast: how each node met so far lays out (widgets on one canvas share ancestors).
+  struct NodeLayout {
+    const Node* node = nullptr;
+    bool canvasAtOrAbove = false;  // a canvas on the node or above it
+    int root = -1;                 // its screen canvas with pointer input in roots_; -1: none, or hidden
+    float scale = 1.0f;
+    UiFrame frame;
+    Rect clip, childClip;  // what clips the node's own widgets, and its children
+    bool clipped = false, childClipped = false;
+  };
+  std::vector<NodeLayout> layouts_;
+  size_t layoutOf(const Node& n);
+  Vector2 raycastScreen_;
   std::vector<Canvas*> roots_;
   std::vector<int> sortKeyA_, sortKeyB_;
   std::vector<UiDrawItem> items_;

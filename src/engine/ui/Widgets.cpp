@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -40,6 +42,12 @@ BR_DESCRIBE(Outline) {
 UiRect* Widget::rect() const { return node().get<UiRect>(); }
 
 void Widget::onCreate() { uiRectOf(node()); }
+
+void Widget::onEnable() { world().service<UiSystem>().addWidget(*this); }
+
+void Widget::onDisable() {
+  if (auto* s = world().findService<UiSystem>()) s->removeWidget(*this);
+}
 
 namespace {
 // Tag names the text renderer understands; anything else in angle brackets is plain text.

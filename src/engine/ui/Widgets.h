@@ -29,9 +29,22 @@ class Widget : public Component {
   UiRect* rect() const;
 
   void onCreate() override;
+  // Live widgets (enabled on active nodes) are the ones the pointer hit-test looks at.
+  void onEnable() override;
+  void onDisable() override;
 
  private:
+  friend class UiSystem;
   Color tint_ = Color::white();
+  // Where the UI service lists this widget while it is live; a copy is listed on its own.
+  struct ListSlot {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t index = kNone;
+    ListSlot() = default;
+    ListSlot(const ListSlot&) {}
+    ListSlot& operator=(const ListSlot&) { return *this; }
+  };
+  ListSlot uiSlot_;
 };
 
 enum class TextAlign {

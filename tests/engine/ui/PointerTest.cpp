@@ -1,4 +1,6 @@
 // Pointer hit-testing and event delivery: mouse, touches, bubbling, triggers.
+#include <functional>
+
 #include "UiFixture.h"
 
 namespace ui_test {
@@ -161,6 +163,101 @@ TEST_F(HitTest, APressInTheFrameThatAHandlerChangedTheUiHitsTheUiAsItIsNow) {
   mouseClick({450, 350});
   EXPECT_EQ(coverClicks, 1);
   EXPECT_EQ(belowClicks, 0);
+}
+
+// Notes the pointer entering and leaving its node.
+class UiTestHoverLog : public engine::Component, public engine::PointerReceiver {
+  BR_COMPONENT(UiTestHoverLog)
+ public:
+  std::string* log = nullptr;
+  bool wantsPointer(engine::PointerEventType t) const override {
+    return t == engine::PointerEventType::Enter || t == engine::PointerEventType::Exit;
+  }
+  void onPointer(const engine::PointerEvent& e) override {
+    if (log) *log += (e.type == engine::PointerEventType::Enter ? "enter " : "exit ") + node().name + " ";
+  }
+};
+BR_DESCRIBE(UiTestHoverLog) {}
+
+TEST_F(UiTest, HoverFollowsTheUiThatChangesUnderAStillPointer) {
+  // The mouse rests on A; then the UI changes under it, and the next frame tells who is under it.
+  struct Parts {
+    engine::World& world;
+    engine::Button* a;
+    engine::Button* b;  // away from the pointer, later (on top of A where they meet)
+  };
+  // Leaving a node that went away (hidden, destroyed) tells it nothing: it hears no events.
+  struct Case {
+    const char* name;
+    std::function<void(Parts&)> change;
+    const char* log;
+    bool overUi;
+  } cases[] = {
+      {"A moves away", [](Parts& p) { p.a->node().get<engine::UiRect>()->anchoredPosition = {500, 400}; }, "exit A ", false},
+      {"B moves under", [](Parts& p) { p.b->node().get<engine::UiRect>()->anchoredPosition = {100, 100}; },
+       "exit A enter B ", true},
+      {"B grows over it",
+       [](Parts& p) {
+         auto* r = p.b->node().get<engine::UiRect>();
+         r->pivot = {1, 1};
+         r->sizeDelta = {500, 400};
+       },
+       "exit A enter B ", true},
+      {"A shrinks away", [](Parts& p) { p.a->node().transform().setLocalScale({0.1f, 0.1f, 1}); }, "exit A ", false},
+      {"the screen shrinks under a scaler", [](Parts& p) {
+         auto* s = p.a->node().parent()->add<engine::CanvasScaler>();
+         s->scaleMode = engine::ScaleMode::ScaleWithScreenSize;
+         s->referenceResolution = {200, 150};
+       },
+       "exit A ", false},
+      {"A stops taking the pointer", [](Parts& p) { p.a->node().get<engine::Image>()->raycastTarget = false; }, "exit A ",
+       false},
+      {"A's image is switched off", [](Parts& p) { p.a->node().get<engine::Image>()->setEnabled(false); }, "exit A ",
+       false},
+      {"A is hidden", [](Parts& p) { p.a->node().setActive(false); }, "", false},
+      // Destroyed at the end of the frame: gone for the next one.
+      {"A is destroyed", [](Parts& p) { p.world.destroy(&p.a->node()); }, "", false},
+      {"A's image is removed", [](Parts& p) { p.world.destroy(p.a->node().get<engine::Image>()); }, "exit A ", false},
+      {"B moves under but goes before A, which stays on top",
+       [](Parts& p) {
+         p.b->node().get<engine::UiRect>()->anchoredPosition = {100, 100};
+         p.b->node().transform().setSiblingIndex(0);
+       },
+       "", true},
+      {"a copy of B lands on it",
+       [](Parts& p) {
+         engine::Node* copy = p.world.instantiate(p.b->node(), p.b->node().parent());
+         copy->name = "Copy";
+         copy->get<engine::UiRect>()->anchoredPosition = {100, 100};
+       },
+       "exit A enter Copy ", true},
+      {"a nested canvas over A is switched off",
+       [](Parts& p) {
+         p.a->node().add<engine::Canvas>()->setEnabled(false);
+       },
+       "exit A ", false},
+  };
+  int sort = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Canvas* cv = canvas("Canvas", ++sort);
+    std::string log;
+    Parts parts{world, button(&cv->node(), "A", 100, 100, 100, 100), button(&cv->node(), "B", 500, 400, 100, 100)};
+    parts.a->node().add<UiTestHoverLog>()->log = &log;
+    parts.b->node().add<UiTestHoverLog>()->log = &log;
+    mouseTo({150, 150});
+    ASSERT_EQ(log, "enter A ");
+    log.clear();
+    c.change(parts);
+    frames(2);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(ui().isPointerOverUI(), c.overUi);
+    frames(1);
+    EXPECT_EQ(log, c.log) << "the next still frame changes nothing";
+    mouseTo({-50, -50});
+    world.destroy(&cv->node());
+    frames(1);
+  }
 }
 
 TEST_F(HitTest, PointerOverUiFollowsTheMouseAndEachFinger) {
