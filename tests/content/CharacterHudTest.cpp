@@ -8,6 +8,7 @@
 #include "engine/ui/Ui.h"
 #include "support/TestWorld.h"
 #include "ui/UIManager.h"
+#include "engine/render/Texture.h"
 
 namespace {
 
@@ -152,3 +153,48 @@ TEST_F(PhoneLab, TheButtonsShowAndAreWiredToTheCharacter) {
 }
 
 }  // namespace
+
+// The HUD's pictures are drawn in code once a run and shared by every copy of the HUD; the round
+// ones are worked out for a quarter and mirrored, so each quarter is checked.
+TEST_F(HudTemplate, ItsPicturesAreSharedAndLookTheSameInEveryQuarter) {
+  Node* second = world.instantiate(*world.resources().loadTemplate("UI Manager"));
+  frames(1);
+  UIManager* other = second->get<UIManager>();
+  ASSERT_NE(other, nullptr);
+  const auto& hud = ui->CharacterUI;
+  const auto scope = hud.aimPlaceholder->sprite->texture;
+  const auto hoop = ui->moveStickOutline->get<engine::Image>()->sprite->texture;
+  const auto disc = hud.middleCrosshairPart->sprite->texture;
+  EXPECT_EQ(other->CharacterUI.aimPlaceholder->sprite->texture, scope);
+  EXPECT_EQ(other->CharacterUI.bloodSplatter->texture, hud.bloodSplatter->texture);
+  struct Case {
+    const char* what;
+    const engine::Texture2D* texture;
+    int x, y;
+    int alpha;
+  } cases[] = {
+      {"scope: black corner", scope.get(), 0, 0, 255},
+      {"scope: black corner", scope.get(), 511, 0, 255},
+      {"scope: black corner", scope.get(), 0, 511, 255},
+      {"scope: black corner", scope.get(), 511, 511, 255},
+      {"scope: its rim", scope.get(), 505, 255, 220},
+      {"scope: its rim", scope.get(), 6, 256, 220},
+      {"scope: the cross", scope.get(), 255, 100, 235},
+      {"scope: the cross", scope.get(), 256, 411, 235},
+      {"scope: a mil mark", scope.get(), 253, 320, 200},
+      {"scope: a mil mark", scope.get(), 258, 191, 200},
+      {"scope: clear glass", scope.get(), 300, 200, 0},
+      {"scope: clear glass", scope.get(), 211, 311, 0},
+      {"hoop: its middle is open", hoop.get(), 63, 64, 0},
+      {"hoop: its ring", hoop.get(), 2, 63, 255},
+      {"hoop: its ring", hoop.get(), 125, 64, 255},
+      {"hoop: its ring", hoop.get(), 64, 125, 255},
+      {"hoop: outside it", hoop.get(), 0, 0, 0},
+      {"disc: full in the middle", disc.get(), 31, 32, 255},
+      {"disc: clear in the corner", disc.get(), 63, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.texture, nullptr) << c.what;
+    EXPECT_EQ(c.texture->getPixel(c.x, c.y).a, c.alpha) << c.what << " at " << c.x << ", " << c.y;
+  }
+}

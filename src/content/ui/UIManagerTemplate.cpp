@@ -4,6 +4,7 @@
 // the game's own canvas, so the level's start, pause, win and loss panels stay on top.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/scenes/SceneUi.h"
 #include "engine/core/Layers.h"
@@ -34,17 +35,34 @@ constexpr int kSortOrder = -10;
 
 std::shared_ptr<Sprite> spriteOf(std::shared_ptr<Texture2D> t) { return Sprite::create(std::move(t)); }
 
+// Pixels of a square texture whose look is the same in its four quadrants (mirrored about the
+// centre lines): worked out for one quadrant and written to all four.
+template <class Fn>
+std::vector<Color32> mirrored(int n, Fn pixelAt) {
+  std::vector<Color32> px(static_cast<size_t>(n) * static_cast<size_t>(n));
+  const auto at = [&](int x, int y) -> Color32& { return px[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)]; };
+  const int half = (n + 1) / 2;
+  for (int y = 0; y < half; ++y)
+    for (int x = 0; x < half; ++x) {
+      const Color32 p = pixelAt(x, y);
+      at(x, y) = p;
+      at(n - 1 - x, y) = p;
+      at(x, n - 1 - y) = p;
+      at(n - 1 - x, n - 1 - y) = p;
+    }
+  return px;
+}
+
 // A disc or a ring of white pixels with a soft edge; inner 0 gives a disc.
 std::shared_ptr<Texture2D> ring(int size, float inner, float outer) {
   auto t = std::make_shared<Texture2D>(size, size);
   const float c = (size - 1) / 2.0f;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const float r = std::hypot(x - c, y - c) / c;
-      const float a = std::fmin(std::fmax(0.0f, (outer - r) * c), 1.0f) *
-                      (inner > 0 ? std::fmin(std::fmax(0.0f, (r - inner) * c), 1.0f) : 1.0f);
-      t->setPixel(x, y, Color32{255, 255, 255, static_cast<std::uint8_t>(a * 255)});
-    }
+  t->setPixels(mirrored(size, [&](int x, int y) {
+    const float r = std::hypot(x - c, y - c) / c;
+    const float a = std::fmin(std::fmax(0.0f, (outer - r) * c), 1.0f) *
+                    (inner > 0 ? std::fmin(std::fmax(0.0f, (r - inner) * c), 1.0f) : 1.0f);
+    return Color32{255, 255, 255, static_cast<std::uint8_t>(a * 255)};
+  }));
   return t;
 }
 
@@ -52,28 +70,34 @@ std::shared_ptr<Texture2D> ring(int size, float inner, float outer) {
 std::shared_ptr<Texture2D> bloodTexture() {
   constexpr int n = 256;
   auto noise = Texture2D::noise(n, n, 7, Color::black(), Color::white(), 16);
-  auto t = std::make_shared<Texture2D>(n, n);
+  const std::vector<Color32>& grains = noise->pixels();
+  std::vector<Color32> px(static_cast<size_t>(n) * n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
+      const size_t i = static_cast<size_t>(y) * n + static_cast<size_t>(x);
       const float u = (x + 0.5f) / n * 2 - 1, v = (y + 0.5f) / n * 2 - 1;
       const float edge = std::fmax(std::fabs(u), std::fabs(v));
-      const float grain = noise->getPixel(x, y).r / 255.0f;
+      const float grain = grains[i].r / 255.0f;
       const float a = std::fmin(1.0f, std::fmax(0.0f, (edge - 0.55f) * 2.2f + (grain - 0.5f) * 0.8f));
-      t->setPixel(x, y, Color32{150, 8, 8, static_cast<std::uint8_t>(a * 230)});
+      px[i] = Color32{150, 8, 8, static_cast<std::uint8_t>(a * 230)};
     }
+  auto t = std::make_shared<Texture2D>(n, n);
+  t->setPixels(std::move(px));
   return t;
 }
 
 // A wedge pointing up: the hit direction marker.
 std::shared_ptr<Texture2D> wedgeTexture() {
   constexpr int w = 64, h = 96;
-  auto t = std::make_shared<Texture2D>(w, h);
+  std::vector<Color32> px(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const float half = (1.0f - static_cast<float>(y) / h) * w / 2;
       const bool inside = std::fabs(x + 0.5f - w / 2.0f) < half;
-      t->setPixel(x, y, Color32{255, 255, 255, static_cast<std::uint8_t>(inside ? 255 : 0)});
+      px[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = Color32{255, 255, 255, static_cast<std::uint8_t>(inside ? 255 : 0)};
     }
+  auto t = std::make_shared<Texture2D>(w, h);
+  t->setPixels(std::move(px));
   return t;
 }
 
@@ -82,18 +106,17 @@ std::shared_ptr<Texture2D> scopeTexture() {
   constexpr int n = 512;
   auto t = std::make_shared<Texture2D>(n, n);
   const float c = (n - 1) / 2.0f;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const float dx = x - c, dy = y - c, r = std::hypot(dx, dy);
-      std::uint8_t a = 0;
-      if (r > c - 2) a = 255;
-      else if (r > c - 10) a = 220;
-      else if (std::fabs(dx) < 1.2f || std::fabs(dy) < 1.2f) a = 235;
-      else if ((std::fabs(dx) < 4 && std::fmod(std::fabs(dy), 32.0f) < 1.5f) ||
-               (std::fabs(dy) < 4 && std::fmod(std::fabs(dx), 32.0f) < 1.5f))
-        a = 200;
-      t->setPixel(x, y, Color32{0, 0, 0, a});
-    }
+  t->setPixels(mirrored(n, [&](int x, int y) {
+    const float dx = x - c, dy = y - c, r = std::hypot(dx, dy);
+    std::uint8_t a = 0;
+    if (r > c - 2) a = 255;
+    else if (r > c - 10) a = 220;
+    else if (std::fabs(dx) < 1.2f || std::fabs(dy) < 1.2f) a = 235;
+    else if ((std::fabs(dx) < 4 && std::fmod(std::fabs(dy), 32.0f) < 1.5f) ||
+             (std::fabs(dy) < 4 && std::fmod(std::fabs(dx), 32.0f) < 1.5f))
+      a = 200;
+    return Color32{0, 0, 0, a};
+  }));
   return t;
 }
 
