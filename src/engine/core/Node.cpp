@@ -82,40 +82,56 @@ void Transform::setSiblingIndex(int index) {
   list.insert(list.begin() + index, &node_);
 }
 
-// Up the parents once for whichever of the world position, rotation and scale are asked for.
-// Group nodes are mostly unturned and unscaled: turning by the identity or scaling by one
-// changes nothing, so those steps are left out.
-void Transform::world(Vector3* position, Quaternion* rotation, Vector3* scale) const {
-  Vector3 p = localPosition_, s = localScale_;
-  Quaternion r = localRotation_;
-  for (const Node* n = node_.parent_; n; n = n->parent_) {
-    const Transform& t = n->transform_;
-    const bool unscaled = t.localScale_.x == 1.0f && t.localScale_.y == 1.0f && t.localScale_.z == 1.0f;
-    const bool unturned = t.localRotation_.isIdentity();
-    if (position) {
-      if (!unscaled) p = Vector3::scale(t.localScale_, p);
-      if (!unturned) p = t.localRotation_ * p;
-      p += t.localPosition_;
+void Transform::invalidateWorld() {
+  worldStale_ = true;
+  for (Node* c : node_.childList_)
+    if (!c->transform_.worldStale_) c->transform_.invalidateWorld();
+}
+
+// Down from the parent's world placement. Group nodes are mostly unturned and unscaled: turning
+// by the identity or scaling by one changes nothing, so those steps are left out.
+void Transform::refreshWorld() const {
+  const Node* up = node_.parent_;
+  if (!up) {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldUnsheared_ = true;
+    chainStamp_ = stamp_;
+  } else {
+    const Transform& pt = up->transform_;
+    if (pt.worldStale_) pt.refreshWorld();
+    worldRotation_ = pt.worldTurned_ ? pt.worldRotation_ * localRotation_ : localRotation_;
+    worldScale_ = pt.worldScaled_ ? Vector3::scale(pt.worldScale_, localScale_) : localScale_;
+    if (pt.worldUnsheared_) {
+      Vector3 p = localPosition_;
+      if (pt.worldScaled_) p = Vector3::scale(pt.worldScale_, p);
+      if (pt.worldTurned_) p = pt.worldRotation_ * p;
+      worldPosition_ = p + pt.worldPosition_;
+    } else {
+      // Sheared above (a turned node under an unevenly scaled one): each level's matrix in turn.
+      Vector3 p = localPosition_;
+      for (const Node* n = up; n; n = n->parent_) {
+        const Transform& t = n->transform_;
+        p = t.localRotation_ * Vector3::scale(t.localScale_, p) + t.localPosition_;
+      }
+      worldPosition_ = p;
     }
-    if (rotation && !unturned) r = t.localRotation_ * r;
-    if (scale && !unscaled) s = Vector3::scale(t.localScale_, s);
+    const Vector3& ps = pt.worldScale_;
+    const bool evenAbove = ps.x == ps.y && ps.y == ps.z;
+    worldUnsheared_ = pt.worldUnsheared_ && (evenAbove || localRotation_.isIdentity());
+    chainStamp_ = std::max(stamp_, pt.chainStamp_);
   }
-  if (position) *position = p;
-  if (rotation) *rotation = r;
-  if (scale) *scale = s;
+  worldTurned_ = !worldRotation_.isIdentity();
+  worldScaled_ = worldScale_.x != 1.0f || worldScale_.y != 1.0f || worldScale_.z != 1.0f;
+  worldStale_ = false;
 }
 
-Quaternion Transform::rotation() const {
-  Quaternion r = localRotation_;
-  for (const Node* n = node_.parent_; n; n = n->parent_)
-    if (!n->transform_.localRotation_.isIdentity()) r = n->transform_.localRotation_ * r;
-  return r;
-}
-
-Vector3 Transform::lossyScale() const {
-  Vector3 s = localScale_;
-  for (const Node* n = node_.parent_; n; n = n->parent_) s = Vector3::scale(n->transform_.localScale_, s);
-  return s;
+void Transform::world(Vector3* position, Quaternion* rotation, Vector3* scale) const {
+  if (worldStale_) refreshWorld();
+  if (position) *position = worldPosition_;
+  if (rotation) *rotation = worldRotation_;
+  if (scale) *scale = worldScale_;
 }
 
 void Transform::setPosition(const Vector3& p) {
@@ -177,46 +193,25 @@ static Vector3 safeDivide(const Vector3& v, const Vector3& s) {
 }
 
 Vector3 Transform::transformPoint(const Vector3& p) const {
-  Vector3 at, s;
-  Quaternion r;
-  world(&at, &r, &s);
-  return r * Vector3::scale(s, p) + at;
+  if (worldStale_) refreshWorld();
+  Vector3 v = worldScaled_ ? Vector3::scale(worldScale_, p) : p;
+  if (worldTurned_) v = worldRotation_ * v;
+  return v + worldPosition_;
 }
 Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
-  // Up a chain of unturned, unscaled nodes (groups under the scene root) only the shift adds
-  // up: the same sums as below, with nothing to turn or divide.
-  {
-    Vector3 shift = localPosition_;
-    bool plain = localRotation_.isIdentity() && localScale_.x == 1.0f && localScale_.y == 1.0f && localScale_.z == 1.0f;
-    for (const Node* n = node_.parent_; plain && n; n = n->parent_) {
-      const Transform& t = n->transform_;
-      plain = t.localRotation_.isIdentity() && t.localScale_.x == 1.0f && t.localScale_.y == 1.0f && t.localScale_.z == 1.0f;
-      shift += t.localPosition_;
-    }
-    if (plain) return p - shift;
-  }
-  Vector3 at, s;
-  Quaternion r;
-  world(&at, &r, &s);
-  // Unturned and unscaled (a group node): only the shift, as exact as the whole sum would be.
-  Vector3 v = p - at;
-  if (!r.isIdentity()) v = Quaternion::inverse(r) * v;
-  if (s.x == 1.0f && s.y == 1.0f && s.z == 1.0f) return v;
-  return safeDivide(v, s);
+  if (worldStale_) refreshWorld();
+  // Unturned and unscaled (a group node): only the shift.
+  Vector3 v = p - worldPosition_;
+  if (worldTurned_) v = Quaternion::inverse(worldRotation_) * v;
+  return worldScaled_ ? safeDivide(v, worldScale_) : v;
 }
-Vector3 Transform::transformDirection(const Vector3& d) const { return rotation() * d; }
-Vector3 Transform::inverseTransformDirection(const Vector3& d) const { return Quaternion::inverse(rotation()) * d; }
 Vector3 Transform::transformVector(const Vector3& v) const {
-  Vector3 s;
-  Quaternion r;
-  world(nullptr, &r, &s);
-  return r * Vector3::scale(s, v);
+  if (worldStale_) refreshWorld();
+  return worldRotation_ * Vector3::scale(worldScale_, v);
 }
 Vector3 Transform::inverseTransformVector(const Vector3& v) const {
-  Vector3 s;
-  Quaternion r;
-  world(nullptr, &r, &s);
-  return safeDivide(Quaternion::inverse(r) * v, s);
+  if (worldStale_) refreshWorld();
+  return safeDivide(Quaternion::inverse(worldRotation_) * v, worldScale_);
 }
 Matrix4x4 Transform::localToWorldMatrix() const {
   Vector3 at, s;

@@ -83,8 +83,8 @@ class Transform {
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(const Vector3& e) { setRotation(Quaternion::euler(e)); }
   Vector3 lossyScale() const;
-  // The world position and rotation together, walking up the parents once.
-  void worldPose(Vector3& position, Quaternion& rotation) const { world(&position, &rotation, nullptr); }
+  // The world position and rotation together.
+  void worldPose(Vector3& position, Quaternion& rotation) const;
   void setPositionAndRotation(const Vector3& p, const Quaternion& r);
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
@@ -101,17 +101,17 @@ class Transform {
 
   Vector3 transformPoint(const Vector3& p) const;
   Vector3 inverseTransformPoint(const Vector3& p) const;
-  Vector3 transformDirection(const Vector3& d) const;
-  Vector3 inverseTransformDirection(const Vector3& d) const;
+  Vector3 transformDirection(const Vector3& d) const { return rotation() * d; }
+  Vector3 inverseTransformDirection(const Vector3& d) const { return Quaternion::inverse(rotation()) * d; }
   Vector3 transformVector(const Vector3& v) const;
   Vector3 inverseTransformVector(const Vector3& v) const;
   Matrix4x4 localToWorldMatrix() const;
   Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
 
   // Every change of a local placement or of a parent is stamped from one running count, so
-  // whoever keeps the count can tell by a walk up the parents, with no sums, whether a world
-  // placement may have changed since (the physics sync: most bones stand still most steps).
-  // Nodes are only moved on the main thread.
+  // whoever keeps the count can tell whether a world placement may have changed since (the
+  // physics sync: most bones stand still most steps). Nodes are only moved and read on the main
+  // thread (the world placements below are a cache filled on reading).
   static std::uint64_t changeCount() { return changes_; }
   // This node or one above it was moved, turned, scaled or re-parented after the count was read.
   bool changedSince(std::uint64_t count) const;
@@ -120,13 +120,32 @@ class Transform {
   friend class Node;
   friend class World;
   void world(Vector3* position, Quaternion* rotation, Vector3* scale) const;
-  void touch() { stamp_ = ++changes_; }
+  // Every change of a local placement or a parent goes through here: it stamps the change and
+  // marks this world placement and every one below it as stale. A stale node's children are
+  // stale already (a placement is only refreshed after its parent's), so marking stops there:
+  // a chain of bones moved each frame costs one visit per bone, not one per bone and level.
+  void touch();
+  void invalidateWorld();
+  // Recomputes the world placement from the parent's (refreshed first when stale).
+  void refreshWorld() const;
   inline static std::uint64_t changes_ = 1;
   Node& node_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};
   std::uint64_t stamp_ = ++changes_;
+  // The cache of world placements; valid while !worldStale_.
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable Vector3 worldScale_{1, 1, 1};
+  // The latest stamp from this node up to its root.
+  mutable std::uint64_t chainStamp_ = 0;
+  mutable bool worldStale_ = true;
+  mutable bool worldTurned_ = false;  // worldRotation_ is not the identity
+  mutable bool worldScaled_ = false;  // worldScale_ is not (1, 1, 1)
+  // The world matrix is worldRotation_ times the scale worldScale_, with no shear: true unless a
+  // turned node sits under an unevenly scaled one. Children place through the cache only then.
+  mutable bool worldUnsheared_ = true;
 };
 
 class Node : public Object {
@@ -247,24 +266,37 @@ class Node : public Object {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-// Inline: pursuers read the player's and their own position every step.
+// Inline: pursuers read the player's and their own position every step, and the frame reads
+// bones' poses all the time; a placement is recomputed only after something from it up moved.
+inline void Transform::touch() {
+  stamp_ = ++changes_;
+  if (!worldStale_) invalidateWorld();
+}
+
 inline Vector3 Transform::position() const {
-  Vector3 p = localPosition_;
-  for (const Node* n = node_.parent_; n; n = n->parent_) {
-    const Transform& t = n->transform_;
-    if (!t.localRotation_.isIdentity())
-      p = t.localRotation_ * Vector3::scale(t.localScale_, p);
-    else if (t.localScale_.x != 1.0f || t.localScale_.y != 1.0f || t.localScale_.z != 1.0f)
-      p = Vector3::scale(t.localScale_, p);
-    p += t.localPosition_;
-  }
-  return p;
+  if (worldStale_) refreshWorld();
+  return worldPosition_;
+}
+
+inline Quaternion Transform::rotation() const {
+  if (worldStale_) refreshWorld();
+  return worldRotation_;
+}
+
+inline Vector3 Transform::lossyScale() const {
+  if (worldStale_) refreshWorld();
+  return worldScale_;
+}
+
+inline void Transform::worldPose(Vector3& position, Quaternion& rotation) const {
+  if (worldStale_) refreshWorld();
+  position = worldPosition_;
+  rotation = worldRotation_;
 }
 
 inline bool Transform::changedSince(std::uint64_t count) const {
-  for (const Node* n = &node_; n; n = n->parent_)
-    if (n->transform_.stamp_ > count) return true;
-  return false;
+  if (worldStale_) refreshWorld();
+  return chainStamp_ > count;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,101 @@ TEST_F(CoreTest, TransformsThroughGroupNodesComposeLikeTheirMatrices) {
   group->transform().setLocalScale({1, 1, 1});
   stretched->transform().setPosition({-2, 0, 7});
   EXPECT_EQ(stretched->transform().localPosition(), Vector3(-2, 0, 7) - group->transform().position());
+}
+
+namespace {
+// A node's world placement from its locals alone: the product of the chain's matrices.
+struct Placement {
+  Vector3 position, scale;
+  Quaternion rotation;
+};
+Placement placementByMatrices(const Node& n) {
+  if (!n.parent()) {
+    const Transform& t = n.transform();
+    return {t.localPosition(), t.localScale(), t.localRotation()};
+  }
+  Placement up = placementByMatrices(*n.parent());
+  Matrix4x4 m = Matrix4x4::identity();
+  for (const Node* a = &n; a; a = a->parent()) {
+    const Transform& t = a->transform();
+    m = Matrix4x4::trs(t.localPosition(), t.localRotation(), t.localScale()) * m;
+  }
+  const Transform& t = n.transform();
+  return {m.multiplyPoint3x4({0, 0, 0}), Vector3::scale(up.scale, t.localScale()), up.rotation * t.localRotation()};
+}
+void expectPlacedByMatrices(const Node& n, const std::string& what) {
+  const Placement want = placementByMatrices(n);
+  const Transform& t = n.transform();
+  EXPECT_LT(Vector3::distance(t.position(), want.position), 1e-4f) << what << ": " << n.path();
+  EXPECT_GT(std::fabs(Quaternion::dot(t.rotation(), want.rotation)), 1.0f - 1e-6f) << what << ": " << n.path();
+  EXPECT_LT(Vector3::distance(t.lossyScale(), want.scale), 1e-4f) << what << ": " << n.path();
+  EXPECT_LT(Vector3::distance(t.transformPoint({1, 2, 3}), want.position + want.rotation * Vector3::scale(want.scale, {1, 2, 3})), 1e-4f)
+      << what << ": " << n.path();
+}
+}  // namespace
+
+TEST_F(CoreTest, WorldPlacementsFollowEveryChangeAboveThemHoweverDeep) {
+  // Each case changes one node of a deep, turned and scaled chain after the whole chain was
+  // read, so a placement kept from that read and not refreshed shows. Every node from the
+  // changed one down reports a change since the read; the nodes above it do not.
+  struct Case {
+    const char* what;
+    int changed;  // index in the chain
+    void (*change)(Node& n, Node& other);
+  };
+  const Case cases[] = {
+      {"local move of a grandparent", 9, [](Node& n, Node&) { n.transform().setLocalPosition({3, -1, 2}); }},
+      {"local turn", 2, [](Node& n, Node&) { n.transform().setLocalRotation(Quaternion::euler(10, 70, -20)); }},
+      {"euler turn", 4, [](Node& n, Node&) { n.transform().setLocalEulerAngles({0, -45, 30}); }},
+      {"even scale", 5, [](Node& n, Node&) { n.transform().setLocalScale({0.5f, 0.5f, 0.5f}); }},
+      {"uneven scale", 3, [](Node& n, Node&) { n.transform().setLocalScale({1, 2, 0.5f}); }},
+      {"world placing", 6, [](Node& n, Node&) { n.transform().setPositionAndRotation({5, 5, 5}, Quaternion::euler(0, 30, 0)); }},
+      {"turn of the root", 0, [](Node& n, Node&) { n.transform().rotate(Vector3::up(), 40, Space::World); }},
+      {"translate", 7, [](Node& n, Node&) { n.transform().translate({0, 1, 2}); }},
+      {"re-parented as it was", 4, [](Node& n, Node& other) { n.setParent(&other, false); }},
+      {"re-parented in place", 4, [](Node& n, Node& other) { n.setParent(&other, true); }},
+      {"made a root", 8, [](Node& n, Node&) { n.setParent(nullptr, false); }},
+  };
+  for (const bool unevenAbove : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (unevenAbove ? " (uneven scale above)" : "");
+      Node* other = world.createNode("Other");
+      other->transform().setLocalPosition({-4, 2, 1});
+      other->transform().setLocalRotation(Quaternion::euler(0, 0, 60));
+      other->transform().setLocalScale({2, 2, 2});
+      std::vector<Node*> chain;
+      for (int i = 0; i < 14; ++i) {
+        Node* n = world.createNode("N" + std::to_string(i), chain.empty() ? nullptr : chain.back());
+        n->transform().setLocalPosition({0.3f * i, 1, -0.2f});
+        n->transform().setLocalRotation(Quaternion::euler(5.0f * i, 20, 0));
+        n->transform().setLocalScale(unevenAbove && i == 1 ? Vector3(1, 1.5f, 0.8f) : Vector3(1.1f, 1.1f, 1.1f));
+        chain.push_back(n);
+      }
+      for (Node* n : chain) expectPlacedByMatrices(*n, what + ", before");
+      const std::uint64_t readAt = Transform::changeCount();
+      c.change(*chain[c.changed], *other);
+      for (int i = 13; i >= 0; --i) {  // the leaf first: nothing above it was read since the change
+        expectPlacedByMatrices(*chain[i], what);
+        EXPECT_EQ(chain[i]->transform().changedSince(readAt), i >= c.changed) << what << ": N" << i;
+      }
+      // Copies of a part of the chain, as a root and under another node, place like the original.
+      chain[2]->transform().setLocalPosition({1, 1, 1});
+      for (Node* under : {static_cast<Node*>(nullptr), other}) {
+        Node* copy = world.instantiate(*chain[10], under);
+        Transform* copyLeaf = copy->transform().find("N11/N12/N13");
+        ASSERT_NE(copyLeaf, nullptr);
+        expectPlacedByMatrices(copyLeaf->node(), what + ", copy");
+        if (!under) {
+          EXPECT_LT(Vector3::distance(copy->transform().position(), chain[10]->transform().position()), 1e-4f) << what;
+          world.destroy(copy);
+        }
+      }
+      world.destroy(chain[0]);
+      world.destroy(other);
+      world.destroy(chain[c.changed]);
+      frames(1);
+    }
+  }
 }
 
 TEST_F(CoreTest, ManyObjectsComingAndGoingKeepTheFrameInCreationOrder) {
