@@ -170,22 +170,27 @@ void ParticleSystem::step(float dt) {
   if (rt_.state == State::Paused || dt <= 0.0f) return;
   dt *= std::max(0.0f, simulationSpeed);
 
-  // Existing particles first, so that the ones born this step start at age zero.
-  Vector3 gravity(0, -kGravity * gravityModifier, 0);
-  if (simulationSpace == SimulationSpace::Local && gravityModifier != 0.0f)
-    gravity = transform().inverseTransformDirection(gravity);
+  // Existing particles first, so that the ones born this step start at age zero. Gravity is
+  // turned into the system's space only when there are particles for it to pull, and left out
+  // when there is none (adding nothing changes no velocity).
   auto& ps = rt_.particles;
-  for (size_t i = 0; i < ps.size();) {
-    Particle& p = ps[i];
-    p.remainingLifetime -= dt;
-    if (p.remainingLifetime <= 0.0f) {
-      p = ps.back();
-      ps.pop_back();
-      continue;
+  if (!ps.empty()) {
+    const bool pulled = gravityModifier != 0.0f;
+    Vector3 gravity(0, -kGravity * gravityModifier, 0);
+    if (simulationSpace == SimulationSpace::Local && pulled) gravity = transform().inverseTransformDirection(gravity);
+    const Vector3 pull = gravity * dt;
+    for (size_t i = 0; i < ps.size();) {
+      Particle& p = ps[i];
+      p.remainingLifetime -= dt;
+      if (p.remainingLifetime <= 0.0f) {
+        p = ps.back();
+        ps.pop_back();
+        continue;
+      }
+      if (pulled) p.velocity += pull;
+      p.position += p.velocity * dt;
+      ++i;
     }
-    p.velocity += gravity * dt;
-    p.position += p.velocity * dt;
-    ++i;
   }
 
   if (rt_.state != State::Playing) return;

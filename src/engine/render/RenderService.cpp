@@ -92,12 +92,15 @@ void RenderService::add(Renderer* r) {
     r->renderSlot_ = static_cast<int>(renderers_.size());
     renderers_.push_back(r);
   }
-  if (auto* p = dynamic_cast<ParticleSystem*>(r)) {
-    addOnce(particles_, p);
+  // Effects are told apart by their type descriptions: renderers come and go with every shot's
+  // sparks and cases, and a language cast costs far more.
+  const TypeInfo& type = r->typeInfo();
+  if (type.isA(ParticleSystem::staticType())) {
+    addOnce(particles_, static_cast<ParticleSystem*>(r));
     if (steppingEffects_) std::erase(leftWhileStepping_, r);
   }
-  if (auto* t = dynamic_cast<TrailRenderer*>(r)) {
-    addOnce(trails_, t);
+  if (type.isA(TrailRenderer::staticType())) {
+    addOnce(trails_, static_cast<TrailRenderer*>(r));
     if (steppingEffects_) std::erase(leftWhileStepping_, r);
   }
 }
@@ -107,12 +110,13 @@ void RenderService::remove(Renderer* r) {
     r->renderSlot_ = -1;
     ++rendererHoles_;
   }
-  if (auto* p = dynamic_cast<ParticleSystem*>(r)) {
-    removeFrom(particles_, p);
+  const TypeInfo& type = r->typeInfo();
+  if (type.isA(ParticleSystem::staticType())) {
+    removeFrom(particles_, static_cast<ParticleSystem*>(r));
     if (steppingEffects_) leftWhileStepping_.push_back(r);
   }
-  if (auto* t = dynamic_cast<TrailRenderer*>(r)) {
-    removeFrom(trails_, t);
+  if (type.isA(TrailRenderer::staticType())) {
+    removeFrom(trails_, static_cast<TrailRenderer*>(r));
     if (steppingEffects_) leftWhileStepping_.push_back(r);
   }
 }
