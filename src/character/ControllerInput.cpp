@@ -130,10 +130,10 @@ void Controller::ReadMovementInput() {
     }
     return;
   }
-  InputHelper::ProcessMoveButton(*this, "forward");
-  InputHelper::ProcessMoveButton(*this, "backward");
-  InputHelper::ProcessMoveButton(*this, "left");
-  InputHelper::ProcessMoveButton(*this, "right");
+  InputHelper::ProcessMoveButton(*this, PS::kKeyForward, Vector3::forward());
+  InputHelper::ProcessMoveButton(*this, PS::kKeyBackward, Vector3::back());
+  InputHelper::ProcessMoveButton(*this, PS::kKeyLeft, Vector3::left());
+  InputHelper::ProcessMoveButton(*this, PS::kKeyRight, Vector3::right());
 }
 
 }  // namespace Brantwell::QFX::Scripts

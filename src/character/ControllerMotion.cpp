@@ -289,6 +289,7 @@ bool Controller::IsStartState() const {
 }
 
 void Controller::SnapAlignCharacterWithCamera(float dt) {
+  static const CharacterHelper::StateNames kFallingLoop{"Falling Loop"};
   const bool aim = anim->getBool("Aim");
   const bool allDirections = anim->getBool("Movement in All Directions");
   const bool td = TypeOfCamera == CameraType::TopDown;
@@ -302,7 +303,7 @@ void Controller::SnapAlignCharacterWithCamera(float dt) {
   } else if ((std::fabs(MoveVector.x) > 0.8f || std::fabs(MoveVector.z) > 0.8f) &&
              (aim || TypeOfCamera == CameraType::FirstPerson || (td && !tdLocked) || allDirections)) {
     transform().setRotation(Quaternion::slerp(current, yawed(current, turnToCamera()), dt * 5));
-  } else if (aim || allDirections || td || anim->currentState(0).isName("Falling Loop")) {
+  } else if (aim || allDirections || td || kFallingLoop.has(anim->currentState(0))) {
     // In locked top-down the body turns toward the rig's aim point.
     const float turn = tdLocked ? Helper::AngleBetween(transform().forward(), ToAimPoint()) : turnToCamera();
     transform().setRotation(Quaternion::slerp(current, yawed(current, turn), dt * 5));
@@ -386,12 +387,14 @@ void Controller::ProcessMotion(float dt) {
       CanMove = false;
     } else {
       CanMove = true;
+      static const CharacterHelper::StateNames kGrenadeThrow{"Grenade_Throw"}, kMelee{"Melee"},
+          kCrouchMelee{"Crouch Melee"};
+      const engine::StateInfo base = anim->currentState(0);
       bool move = true;
-      if (td && anim->currentState(0).isName("Grenade_Throw")) move = false;
+      if (td && kGrenadeThrow.has(base)) move = false;
       if (TypeOfCamera == CameraType::ThirdPerson && !isJump &&
-          (isCrouch || !(anim->getBool("Aim") || isAlwaysTpAimEnabled) ||
-           (anim->currentState(0).isName("Melee") && anim->getBool("Attack")) ||
-           anim->currentState(0).isName("Crouch Melee") || anim->getBool("Pause")))
+          (isCrouch || !(anim->getBool("Aim") || isAlwaysTpAimEnabled) || (kMelee.has(base) && anim->getBool("Attack")) ||
+           kCrouchMelee.has(base) || anim->getBool("Pause")))
         move = false;  // root motion moves the character
       if (move) characterMover->Move(MoveVector * dt);
     }

@@ -285,6 +285,10 @@ void InputHelper::ProcessMoveButton(Controller& c, std::string_view direction) {
   } else {
     return;  // no such key: the zero vector and no control
   }
+  ProcessMoveButton(c, slot, unit);
+}
+
+void InputHelper::ProcessMoveButton(Controller& c, int slot, const engine::Vector3& unit) {
   if (!c.projectSettings) return;
   const ButtonControl& key = c.projectSettings->KeyboardButton(slot);
   engine::AnimController* anim = c.anim.get();

@@ -149,6 +149,8 @@ class InputHelper {
   // held, it adds its unit vector to directionVector; the frame it comes up adds it once more, so
   // a tap shorter than a frame still moves the character. Any other text does nothing.
   static void ProcessMoveButton(Controller& controller, std::string_view direction);
+  // The same for the key of a keyboard slot and its unit vector, named by the caller.
+  static void ProcessMoveButton(Controller& controller, int slot, const engine::Vector3& unit);
 
   // Whether the camera follows the gamepad (true) or the mouse (false): a stick of slot 0 or 1
   // pushed beyond 0.1 on either axis picks the gamepad, else mouse movement beyond 0.1 picks the
