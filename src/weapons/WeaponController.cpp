@@ -249,19 +249,24 @@ void WeaponController::CheckButtons() {
   const PS& s = *settings;
   const Scripts::Controller* inv = Controller.get();
   const bool devices = !s.mobileDebug;  // with phone debugging only the touch buttons act
+  // Every gamepad query is false with no pad connected: asked once, not once per button.
+  const bool pad = WeaponInput::padConnected();
+  auto padPressed = [&](int slot) { return pad && WeaponInput::padPressed(s, slot, inv); };
+  auto padHeld = [&](int slot) { return pad && WeaponInput::padHeld(s, slot, inv); };
+  auto padReleased = [&](int slot) { return pad && WeaponInput::padReleased(s, slot); };
 
   // 1. aim
   if (s.ActionEnabled(PS::kActionAim) && devices) {
     switch (s.aimButtonInteraction) {
       case PS::AimButtonInteraction::Click:
-        if (WeaponInput::padPressed(s, PS::kPadAim, inv) || WeaponInput::keyPressed(s, PS::kKeyAim)) {
+        if (padPressed(PS::kPadAim) || WeaponInput::keyPressed(s, PS::kKeyAim)) {
           aimIsActivatedByHoldingButton = false;
           Aim();
         }
         if (isAimEnabled && aimIsActivatedByHoldingButton) Aim();
         break;
       case PS::AimButtonInteraction::Hold:
-        if (WeaponInput::padHeld(s, PS::kPadAim, inv) || WeaponInput::keyHeld(s, PS::kKeyAim)) {
+        if (padHeld(PS::kPadAim) || WeaponInput::keyHeld(s, PS::kKeyAim)) {
           if (!isAimEnabled) {
             aimIsActivatedByHoldingButton = true;
             Aim();
@@ -274,7 +279,7 @@ void WeaponController::CheckButtons() {
         if (WeaponInput::keyPressed(s, PS::kKeyAim)) {
           aimIsActivatedByHoldingButton = false;
           Aim();
-        } else if (WeaponInput::padHeld(s, PS::kPadAim, inv)) {
+        } else if (padHeld(PS::kPadAim)) {
           if (!isAimEnabled) {
             aimIsActivatedByHoldingButton = true;
             Aim();
@@ -288,13 +293,13 @@ void WeaponController::CheckButtons() {
 
   // 2. attack type
   if (s.ActionEnabled(PS::kActionChangeAttackType) && devices &&
-      (WeaponInput::keyPressed(s, PS::kKeyChangeAttackType) || WeaponInput::padPressed(s, PS::kPadChangeAttackType, inv)))
+      (WeaponInput::keyPressed(s, PS::kKeyChangeAttackType) || padPressed(PS::kPadChangeAttackType)))
     ChangeAttack();
   if (!hasAttack()) return;
 
   // 3. a released attack button allows the empty click again
   if (s.ActionEnabled(PS::kActionAttack) && devices &&
-      (WeaponInput::keyReleased(s, PS::kKeyAttack) || WeaponInput::padReleased(s, PS::kPadAttack)))
+      (WeaponInput::keyReleased(s, PS::kKeyAttack) || padReleased(PS::kPadAttack)))
     wasEmptyMagSoundPlayed = false;
 
   const auto& a = current();
@@ -341,17 +346,17 @@ void WeaponController::CheckButtons() {
       Attack(uiButtonAttack, autoMode ? Trigger::Auto : Trigger::Single);
     } else if (autoMode) {
       if (WeaponInput::keyHeld(s, PS::kKeyAttack)) Attack(true, Trigger::Auto);
-      else if (WeaponInput::padHeld(s, PS::kPadAttack, inv)) Attack(true, Trigger::Auto);
+      else if (padHeld(PS::kPadAttack)) Attack(true, Trigger::Auto);
       else Attack(uiButtonAttack, Trigger::Auto);
     } else {
       if (WeaponInput::keyPressed(s, PS::kKeyAttack)) Attack(true, Trigger::Single);
-      else Attack(WeaponInput::padPressed(s, PS::kPadAttack, inv) || uiButtonAttack, Trigger::Single);
+      else Attack(padPressed(PS::kPadAttack) || uiButtonAttack, Trigger::Single);
     }
   }
 
   // 6. reload
   if (s.ActionEnabled(PS::kActionReload) && devices &&
-      (WeaponInput::keyPressed(s, PS::kKeyReload) || WeaponInput::padPressed(s, PS::kPadReload, inv)))
+      (WeaponInput::keyPressed(s, PS::kKeyReload) || padPressed(PS::kPadReload)))
     Reload();
 }
 

@@ -3,6 +3,8 @@
 #include "character/Controller.h"
 #include "character/InputHelper.h"
 #include "character/ProjectSettings.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace Brantwell::QFX::Scripts::WeaponInput {
 
@@ -26,5 +28,7 @@ bool padHeld(const ProjectSettings& s, int slot, const Controller* controller) {
 bool padReleased(const ProjectSettings& s, int slot) {
   return InputHelper::WasGamepadButtonRealised(s.GamepadButton(slot));
 }
+// The devices InputHelper reads: the current world's.
+bool padConnected() { return engine::World::current().input().padConnected(); }
 
 }  // namespace Brantwell::QFX::Scripts::WeaponInput

@@ -16,6 +16,8 @@ bool keyReleased(const ProjectSettings& s, int slot);
 bool padPressed(const ProjectSettings& s, int slot, const Controller* controller);
 bool padHeld(const ProjectSettings& s, int slot, const Controller* controller);
 bool padReleased(const ProjectSettings& s, int slot);
+// A gamepad is connected to the devices the queries above read.
+bool padConnected();
 
 }  // namespace WeaponInput
 }  // namespace Brantwell::QFX::Scripts

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "character/InputHelper.h"
+#include "character/ProjectSettings.h"
 #include "engine/anim/AnimController.h"
 #include "engine/core/World.h"
 #include "support/framework/ShooterScene.h"
@@ -87,6 +89,47 @@ TEST_F(AttackTest, SingleShotsFireOncePerPressAndSpendOneRoundEach) {
   tap(Key::Mouse0);
   EXPECT_EQ(w->current().curAmmo, 10);
   EXPECT_EQ(boss->bodyHits, 2);
+}
+
+TEST_F(AttackTest, AGamepadFiresAndReloadsAndDoesNothingOnceUnplugged) {
+  using G = Brantwell::QFX::Scripts::InputHelper::GamepadButtons;
+  using PS = Brantwell::QFX::Scripts::ProjectSettings;
+  using engine::PadButton;
+  auto& g = settings->gamepadButtonsInProjectSettings;
+  g[PS::kPadAttack] = G::SouthButton;
+  g[PS::kPadReload] = G::WestButton;
+  HitCounter* boss = trainBody();
+  WC* w = takeFirst(weaponTemplate("Pistol", 12, 0.1f));
+  w->current().inventoryAmmo = 24;
+  engine::Input& in = world.input();
+  in.feedPadConnected("Pad");
+  frames(1);
+  Brantwell::QFX::Scripts::InputHelper::InitializeGamepadButtons(*settings);
+  auto press = [&](PadButton b) {
+    in.feedPadButton(b, true);
+    frames(1);
+    in.feedPadButton(b, false);
+    frames(10);
+  };
+  press(PadButton::SouthButton);
+  EXPECT_EQ(w->current().curAmmo, 11);
+  EXPECT_EQ(boss->bodyHits, 1);
+  press(PadButton::WestButton);
+  EXPECT_TRUE(w->isReloadEnabled);
+  frames(120);  // the reload clip is 1 s
+  EXPECT_FALSE(w->isReloadEnabled);
+  const auto loaded = w->current().curAmmo;
+  EXPECT_EQ(loaded, 12);
+
+  // Unplugged, the pad's buttons are no one's: no shot, no reload.
+  in.feedPadDisconnected();
+  frames(1);
+  press(PadButton::SouthButton);
+  EXPECT_EQ(w->current().curAmmo, loaded);
+  EXPECT_EQ(boss->bodyHits, 1);
+  w->current().curAmmo = 5;
+  press(PadButton::WestButton);
+  EXPECT_FALSE(w->isReloadEnabled);
 }
 
 TEST_F(AttackTest, TheEmptyClickPlaysOncePerPress) {
