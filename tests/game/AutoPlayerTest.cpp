@@ -198,6 +198,20 @@ TEST_F(AutoPlayerTest, ItHoldsTheWeaponWhoseNumbersPromiseMostAndWins) {
   EXPECT_TRUE(bot().results().back().won);
 }
 
+TEST_F(AutoPlayerTest, AWeaponThatLosesItsControllerIsNoLongerHeld) {
+  // The bot keeps what it found on each weapon between frames; a weapon whose controller goes
+  // must not look armed to it afterwards.
+  level(0, {1, 3});
+  auto* inv = manager->inventoryManager.get();
+  frames(3 * 60);
+  ASSERT_EQ(inv->currentSlot, 3);
+  Node* rifle = inv->slots[3].weaponSlotInGame.at(0).weapon.get();
+  ASSERT_NE(rifle, nullptr);
+  world.destroy(rifle->get<Brantwell::QFX::Scripts::WeaponController>());
+  frames(3 * 60);
+  EXPECT_EQ(inv->currentSlot, 1) << "the SMG, the best weapon left";
+}
+
 TEST_F(AutoPlayerTest, ALauncherIsNotFiredAtADogCloseBy) {
   Controller* c = level(0, {5});
   ASSERT_NE(c, nullptr);

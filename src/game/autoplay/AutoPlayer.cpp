@@ -122,6 +122,7 @@ void AutoPlayer::onSceneUnloaded() {
   managerLooked_ = false;
   inLevel_ = levelEnded_ = prepared_ = false;
   fight_ = Fight{};
+  weaponOf_.clear();
 }
 
 void AutoPlayer::step() {

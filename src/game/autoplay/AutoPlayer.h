@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -22,6 +23,7 @@
 
 namespace Brantwell::QFX::Scripts {
 class Controller;
+class InventoryManager;
 class WeaponController;
 }  // namespace Brantwell::QFX::Scripts
 
@@ -137,6 +139,12 @@ class AutoPlayer : public engine::WorldService {
     Brantwell::QFX::Scripts::WeaponController* held = nullptr;
     std::vector<Target> pursuers;
   } sight_;
+  // The weapons the bot looks at: each weapon node's controller (AutoPlayerFight.cpp).
+  Brantwell::QFX::Scripts::WeaponController* weaponOf(const engine::Node& n) const;
+  Brantwell::QFX::Scripts::WeaponController* held(const Brantwell::QFX::Scripts::InventoryManager* inv) const;
+  const Brantwell::QFX::Scripts::WeaponController* weaponIn(const Brantwell::QFX::Scripts::InventoryManager& inv,
+                                                            int slot) const;
+  mutable std::vector<std::pair<const engine::Node*, engine::Ref<Brantwell::QFX::Scripts::WeaponController>>> weaponOf_;
   // Slots whose weapon did nothing (no coin for a hit, no grenade leaving the hand),
   // remembered for the rest of the run, as a player would.
   unsigned uselessSlots_ = 0;

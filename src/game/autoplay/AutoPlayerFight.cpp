@@ -77,21 +77,42 @@ void centreOf(const Node& n, Vector3& at, float& radius) {
   radius = 0.4f;
 }
 
-WeaponController* held(const InventoryManager* inv) {
+}  // namespace
+
+// A weapon node's controller (its first live one), as node.get would find it. Kept between frames:
+// a controller found first stays first while it lives (components only join at the end), so
+// one that is still live on its node is the answer; anything else is looked up again.
+WeaponController* AutoPlayer::weaponOf(const Node& n) const {
+  for (auto& [node, wc] : weaponOf_)
+    if (node == &n) {
+      if (WeaponController* w = wc.get(); w && &w->node() == &n && !n.isRemoved(w)) return w;
+      wc = n.get<WeaponController>();
+      return wc.get();
+    }
+  // A handful of weapons a run; a long run's leftovers are dropped now and then.
+  if (weaponOf_.size() >= 64) weaponOf_.clear();
+  WeaponController* w = n.get<WeaponController>();
+  weaponOf_.emplace_back(&n, w);
+  return w;
+}
+
+WeaponController* AutoPlayer::held(const InventoryManager* inv) const {
   Node* w = inv ? inv->currentWeapon.get() : nullptr;
-  return w && w->activeInHierarchy() ? w->get<WeaponController>() : nullptr;
+  return w && w->activeInHierarchy() ? weaponOf(*w) : nullptr;
 }
 
 // The slot's first weapon entry, or nullptr.
-const WeaponController* weaponIn(const InventoryManager& inv, int slot) {
+const WeaponController* AutoPlayer::weaponIn(const InventoryManager& inv, int slot) const {
   if (slot < 0 || slot >= static_cast<int>(inv.slots.size())) return nullptr;
   for (const auto& entry : inv.slots[static_cast<size_t>(slot)].weaponSlotInGame) {
     if (entry.fistAttack || !entry.weapon) continue;
-    const WeaponController* wc = entry.weapon->get<WeaponController>();
+    const WeaponController* wc = weaponOf(*entry.weapon);
     if (wc && !wc->Attacks.empty()) return wc;
   }
   return nullptr;
 }
+
+namespace {
 
 bool explosive(const WeaponController* wc) {
   if (!wc || wc->Attacks.empty()) return false;
