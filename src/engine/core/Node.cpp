@@ -28,12 +28,6 @@ Transform* Transform::parent() const { return node_.parent_ ? &node_.parent_->tr
 
 void Transform::setParent(Transform* p, bool keepWorld) { node_.setParent(p ? &p->node_ : nullptr, keepWorld); }
 
-Transform* Transform::root() const {
-  const Node* n = &node_;
-  while (n->parent_) n = n->parent_;
-  return const_cast<Transform*>(&n->transform_);
-}
-
 int Transform::childCount() const { return static_cast<int>(node_.childList_.size()); }
 
 Transform* Transform::child(int i) const {
@@ -58,12 +52,6 @@ Transform* Transform::find(std::string_view path) const {
     cur = next;
   }
   return const_cast<Transform*>(&cur->transform_);
-}
-
-bool Transform::isChildOf(const Transform& other) const {
-  for (const Node* n = &node_; n; n = n->parent_)
-    if (n == &other.node_) return true;
-  return false;
 }
 
 int Transform::siblingIndex() const {
@@ -271,16 +259,14 @@ void Node::setTag(std::string_view t) {
   tag_ = std::string(t);
 }
 
-bool Node::survivesLoads() const {
-  const Node* n = this;
-  while (n->parent_) n = n->parent_;
-  return n->rootKind_ == kPersistentRoot;
-}
+bool Node::survivesLoads() const { return treeRoot_->rootKind_ == kPersistentRoot; }
 
-bool Node::isTemplate() const {
-  const Node* n = this;
-  while (n->parent_) n = n->parent_;
-  return n->rootKind_ == kTemplateRoot;
+bool Node::isTemplate() const { return treeRoot_->rootKind_ == kTemplateRoot; }
+
+void Node::takePlaceInTree() {
+  treeRoot_ = parent_ ? parent_->treeRoot_ : this;
+  depth_ = parent_ ? parent_->depth_ + 1 : 0;
+  for (Node* c : childList_) c->takePlaceInTree();
 }
 
 void Node::setActive(bool active) {
@@ -316,6 +302,7 @@ void Node::setParent(Node* p, bool keepWorld) {
     world_.removeFromRoots(*this);
   }
   parent_ = p;
+  takePlaceInTree();
   transform_.touch();
   if (p)
     p->childList_.push_back(this);

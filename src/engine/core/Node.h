@@ -250,6 +250,8 @@ class Node : public Object {
     for (Node* ch : childList_) ch->collectInChildren<T>(out, includeInactive);
   }
   void updateActiveInHierarchy();
+  // Takes the depth and the root of the tree it now hangs in from its parent, and passes them down.
+  void takePlaceInTree();
 
   World& world_;
   Transform transform_;
@@ -262,6 +264,10 @@ class Node : public Object {
   size_t worldSlot_ = 0;  // place in the world's list of nodes
   bool lostComponents_ = false;  // a component was removed and is still held
   Node* parent_ = nullptr;
+  // Kept with every change of parent: whether one node lies under another is asked for every
+  // pair the physics meets and every hit its queries find, and mostly the answer is no.
+  Node* treeRoot_ = this;
+  int depth_ = 0;  // parents above
   std::vector<Node*> childList_;
   std::vector<std::unique_ptr<Component>> components_;
 };
@@ -292,6 +298,16 @@ inline void Transform::worldPose(Vector3& position, Quaternion& rotation) const 
   if (worldStale_) refreshWorld();
   position = worldPosition_;
   rotation = worldRotation_;
+}
+
+inline Transform* Transform::root() const { return &node_.treeRoot_->transform_; }
+
+inline bool Transform::isChildOf(const Transform& other) const {
+  const Node* n = &node_;
+  const Node* o = &other.node_;
+  if (n->treeRoot_ != o->treeRoot_) return false;
+  for (int up = n->depth_ - o->depth_; up > 0; --up) n = n->parent_;
+  return n == o;
 }
 
 inline bool Transform::changedSince(std::uint64_t count) const {

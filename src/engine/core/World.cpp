@@ -65,6 +65,7 @@ Node* World::createNode(std::string name, Node* parent) {
   nodes_.push_back(std::move(n));
   if (parent) {
     raw->parent_ = parent;
+    raw->takePlaceInTree();
     raw->transform_.touch();
     parent->childList_.push_back(raw);
   } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -542,6 +543,43 @@ TEST_F(CoreTest, WorldPlacementsFollowEveryChangeAboveThemHoweverDeep) {
       frames(1);
     }
   }
+}
+
+TEST_F(CoreTest, WhereANodeHangsFollowsEveryChangeOfParentBelowAndAbove) {
+  // A/B/C and D; then B moves under D, becomes a root, takes D under its child, is kept across
+  // loads, and is copied under A. Each step is checked from every node's side.
+  Node* a = world.createNode("A");
+  Node* b = world.createNode("B", a);
+  Node* c = world.createNode("C", b);
+  Node* d = world.createNode("D");
+  // Pairs of (node, the nodes it lies under or is), then the root every node should report.
+  auto expectTree = [&](const char* step, std::vector<std::pair<Node*, std::vector<Node*>>> under) {
+    const Node* all[] = {a, b, c, d};
+    for (auto& [n, above] : under) {
+      for (const Node* o : all) {
+        const bool want = std::find(above.begin(), above.end(), o) != above.end();
+        EXPECT_EQ(n->transform().isChildOf(o->transform()), want) << step << ": " << n->name << " under " << o->name;
+      }
+      EXPECT_EQ(&n->transform().root()->node(), above.back()) << step << ": root of " << n->name;
+    }
+  };
+  expectTree("made", {{a, {a}}, {b, {b, a}}, {c, {c, b, a}}, {d, {d}}});
+  b->setParent(d);
+  expectTree("B under D", {{a, {a}}, {b, {b, d}}, {c, {c, b, d}}, {d, {d}}});
+  b->setParent(nullptr);
+  expectTree("B a root", {{a, {a}}, {b, {b}}, {c, {c, b}}, {d, {d}}});
+  d->setParent(c);
+  expectTree("D under C", {{a, {a}}, {b, {b}}, {c, {c, b}}, {d, {d, c, b}}});
+  world.keepAcrossLoads(d);
+  EXPECT_TRUE(c->survivesLoads() && d->survivesLoads());
+  EXPECT_FALSE(a->survivesLoads());
+  Node* copy = world.instantiate(*b, a);
+  Transform* copiedD = copy->transform().find("C/D");
+  ASSERT_NE(copiedD, nullptr);
+  EXPECT_TRUE(copiedD->isChildOf(a->transform()));
+  EXPECT_FALSE(copiedD->isChildOf(b->transform()));
+  EXPECT_EQ(copiedD->root(), &a->transform());
+  EXPECT_FALSE(copiedD->node().survivesLoads());
 }
 
 TEST_F(CoreTest, ManyObjectsComingAndGoingKeepTheFrameInCreationOrder) {
