@@ -270,12 +270,11 @@ void Impl::destroyJointConstraint(JointState& j) {
 }
 
 void Impl::updateJoints() {
-  const bool bodiesChanged = jointsDirty;
   jointsDirty = false;
   for (auto& jp : joints) {
     JointState& js = *jp;
     Joint& j = *js.owner;
-    if (bodiesChanged || !js.ownKnown) {
+    if (!js.ownKnown) {
       js.own = nullptr;
       for (auto& c : j.node().components())
         if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->state_) js.own = rb->state_;

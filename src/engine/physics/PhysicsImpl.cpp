@@ -220,6 +220,7 @@ void Impl::addBody(RigidBody& rb) {
   bodies.push_back(std::move(b));
   orderDirty = true;
   jointsDirty = dirty = true;
+  forgetOwnBodies(rb.node());
   // Colliders below this node now move with it.
   for (Collider* c : rb.node().getAllInChildren<Collider>(true))
     if (c->state_ && !c->state_->isMover()) {
@@ -238,6 +239,7 @@ void Impl::removeBody(RigidBody& rb) {
   for (auto& j : joints)
     if (j->a == b || j->b == b) destroyJointConstraint(*j);
   jointsDirty = dirty = true;
+  forgetOwnBodies(rb.node());
   removeBodyFromWorld(*b);
   std::vector<ColliderState*> members = b->children;
   members.insert(members.end(), b->lone.begin(), b->lone.end());
@@ -260,6 +262,11 @@ void Impl::removeBody(RigidBody& rb) {
   }
   bodies.pop_back();
   orderDirty = true;
+}
+
+void Impl::forgetOwnBodies(const Node& node) {
+  for (auto& j : joints)
+    if (&j->owner->node() == &node) j->ownKnown = false;
 }
 
 void Impl::addJoint(Joint& j) {

@@ -119,8 +119,8 @@ struct JointState {
   BodyState* a = nullptr;
   BodyState* b = nullptr;
   int genA = -1, genB = -1;
-  // The body on the joint's own node, as last looked up: it can only change when bodies come or
-  // go, which marks the joints dirty.
+  // The body on the joint's own node, as last looked up: it can only change when a body comes
+  // to that node or goes from it, which forgets it (Impl::forgetOwnBodies).
   BodyState* own = nullptr;
   bool ownKnown = false;
   // The constraint is in Bullet's world: only while a side is dynamic (between kinematic bodies,
@@ -309,6 +309,8 @@ struct Impl {
   void removeBody(RigidBody& b);
   void addJoint(Joint& j);
   void removeJoint(Joint& j);
+  // A body came to the node or went from it: its joints look their own body up again.
+  void forgetOwnBodies(const Node& node);
 
   // Makes every registered thing ready for a query or a step.
   void flush();

@@ -658,3 +658,48 @@ TEST_F(PhysicsTest, ACrateThatComesAfterStepsOfKinematicBodiesOnlyIsPushedAndSle
   steps(250);
   EXPECT_TRUE(rb->isSleeping());
 }
+
+// A joint looks up the body on its own node again only when a body comes to that node or goes
+// from it: bodies coming and going elsewhere (casings) leave it holding, and a body taken off
+// its node and put back is joined again.
+TEST_F(PhysicsTest, AJointFollowsTheBodiesOfItsOwnNodeNotThoseElsewhere) {
+  Node* hook = world.createNode("Hook");
+  hook->transform().setPosition({0, 6.5f, 0});
+  body(hook)->isKinematic = true;
+  auto chain = makeChain(*this, world, 1, JointType::Cone, false);
+  Node* link = chain[0];
+  auto* j = link->add<Joint>();
+  j->type = JointType::Cone;
+  j->anchor = {0, 0.5f, 0};
+  j->connectedBody = hook->get<RigidBody>();
+  auto hangs = [&] {
+    return Vector3::distance(link->transform().transformPoint({0, 0.5f, 0}), hook->transform().position()) < 0.05f;
+  };
+  for (int i = 0; i < 30; ++i) {
+    Node* casing = world.createNode("Casing");
+    casing->transform().setPosition({5, 5, 0});
+    body(casing);
+    steps(1);
+    world.destroy(casing);
+  }
+  ASSERT_TRUE(j->isConnected());
+  EXPECT_TRUE(hangs());
+  // Its body taken off: nothing is joined, and the link no longer moves.
+  world.destroy(link->get<RigidBody>());
+  steps(1);
+  EXPECT_FALSE(j->isConnected());
+  const Vector3 at = link->transform().position();
+  steps(20);
+  EXPECT_EQ(link->transform().position(), at);
+  // A new one: joined again where the link is, it hangs from the hook as the hook moves on.
+  link->add<RigidBody>()->mass = 2.0f;
+  steps(1);
+  EXPECT_TRUE(j->isConnected());
+  for (int i = 0; i < 40; ++i) {
+    hook->transform().translate({0.02f, 0, 0}, Space::World);
+    steps(1);
+  }
+  steps(60);
+  EXPECT_TRUE(hangs());
+  EXPECT_GT(link->transform().position().x, 0.4f);
+}
