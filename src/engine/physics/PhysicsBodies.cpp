@@ -485,12 +485,16 @@ inline bool settingsChanged(const BodyState& b) {
 constexpr size_t kPrefetchFrom = 64;
 }  // namespace
 
-void Impl::syncBody(BodyState& b) {
+inline void Impl::syncBody(BodyState& b) {
   if (!b.inWorld) return;
   if (settingsChanged(b)) applyBodySettings(b, false);
   // Nothing from the node up moved since the last look: the pose is the one compared then.
+  if (b.poseCheckedAt != 0 && !b.owner->transform().changedSince(b.poseCheckedAt)) return;
+  syncBodyPose(b);
+}
+
+void Impl::syncBodyPose(BodyState& b) {
   const Transform& bt = b.owner->transform();
-  if (b.poseCheckedAt != 0 && !bt.changedSince(b.poseCheckedAt)) return;
   b.poseCheckedAt = Transform::changeCount();
   Vector3 p;
   Quaternion r;

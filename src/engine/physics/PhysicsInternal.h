@@ -355,6 +355,8 @@ struct Impl {
   void syncTransforms();
   // One body's part of syncTransforms: its settings and, when code moved its node, its pose.
   void syncBody(BodyState& b);
+  // Its pose part, for a body whose node (or one above it) moved since the last look.
+  void syncBodyPose(BodyState& b);
   // And one collider's: its binding, shape and, when code moved its node, its pose.
   void syncCollider(ColliderState& cs);
   // Steps the dynamic bodies kept out of Bullet's world as its step would.
