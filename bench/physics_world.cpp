@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -236,6 +237,76 @@ void BM_Step200FallingBodies(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_Step200FallingBodies)->Unit(benchmark::kMicrosecond);
+
+// One fixed step of what a level's physics mostly is: a character's eleven bone hit boxes
+// (kinematic capsules on a chain of bones, every bone turned a little every step as animation
+// turns it), its noise trigger, a floor, twenty-five frozen casings and two in flight. Nearly
+// all the cost is keeping Bullet in step with nodes that moved.
+void BM_StepBoneHitBoxesAndCasings(benchmark::State& state) {
+  Log::setPrint(false);
+  World world;
+  world.store().openInMemory();
+  Node* floor = world.createNode("Floor");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->add<BoxCollider>()->size = {100, 1, 100};
+  Node* character = world.createNode("Character");
+  // Hips, then two limbs of three bones and one of four (a spine to the head).
+  std::vector<Node*> bones;
+  Node* hips = world.createNode("Hips", character);
+  hips->transform().setLocalPosition({0, 1, 0});
+  bones.push_back(hips);
+  const int limbs[] = {3, 3, 4};
+  for (int limb = 0; limb < 3; ++limb) {
+    Node* parent = hips;
+    for (int i = 0; i < limbs[limb]; ++i) {
+      Node* bone = world.createNode("Bone", parent);
+      bone->transform().setLocalPosition({0.2f * static_cast<float>(limb - 1), limb == 2 ? 0.3f : -0.3f, 0});
+      bones.push_back(bone);
+      parent = bone;
+    }
+  }
+  for (Node* bone : bones) {
+    auto* cap = bone->add<CapsuleCollider>();
+    cap->radius = 0.08f;
+    cap->height = 0.3f;
+    auto* rb = bone->add<RigidBody>();
+    rb->isKinematic = true;
+    rb->ignoreCollisionsWith = character;
+  }
+  Node* noise = world.createNode("Noise", character);
+  noise->add<RigidBody>()->isKinematic = true;
+  auto* ball = noise->add<SphereCollider>();
+  ball->isTrigger = true;
+  ball->radius = 3.0f;
+  for (int i = 0; i < 25; ++i) {
+    Node* casing = world.createNode("Casing");
+    casing->transform().setPosition({static_cast<float>(i % 5) - 2.0f, 0.02f, static_cast<float>(i / 5) - 2.0f});
+    casing->add<RigidBody>()->isKinematic = true;
+  }
+  std::vector<RigidBody*> flying;
+  for (int i = 0; i < 2; ++i) {
+    Node* casing = world.createNode("Flying");
+    flying.push_back(casing->add<RigidBody>());
+    casing->add<BoxCollider>()->isTrigger = true;
+  }
+  world.frame(Time::kFixedStep);
+  int step = 0;
+  for (auto _ : state) {
+    if (step % 50 == 0) {
+      for (RigidBody* rb : flying) {
+        rb->transform().setPosition({0, 1.5f, 0});
+        rb->setVelocity({2, 1, 0});
+      }
+    }
+    const float t = static_cast<float>(step++) * Time::kFixedStep;
+    character->transform().setPosition({std::sin(t) * 3.0f, 0, std::cos(t) * 3.0f});
+    for (size_t i = 0; i < bones.size(); ++i)
+      bones[i]->transform().setLocalRotation(Quaternion::euler({std::sin(t * 3.0f + static_cast<float>(i)) * 20.0f, 0, 0}));
+    world.frame(Time::kFixedStep);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepBoneHitBoxesAndCasings)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
