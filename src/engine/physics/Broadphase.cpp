@@ -74,15 +74,16 @@ void Broadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax, btDispatcher* dispatcher) {
   ++changes_;
   auto* p = static_cast<btDbvtProxy*>(proxy);
+  if (p->stage != STAGECOUNT && p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
+    // Still inside its stretched leaf (a bone's hit box, a static collider riding a bone, most
+    // steps): Bullet would leave the leaf as it is, search for no pairs, and only take the box
+    // and mark the leaf as moved in this stage, which is what is done here without the rest of
+    // its update. (A seeker's leaf in the second tree needs nothing: its bounds did not change.)
+    keepLeaf(p, aabbMin, aabbMax);
+    return;
+  }
   const ObjectTag* tag = tagOfProxy(p);
   if (tag && tag->passive) {
-    if (p->stage != STAGECOUNT && p->leaf->volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {
-      // Still inside its stretched leaf (a bone's hit box most steps): Bullet would leave the
-      // leaf as it is and only take the box and mark the leaf as moved in this stage, which is
-      // what is done here without the rest of its update.
-      keepLeaf(p, aabbMin, aabbMax);
-      return;
-    }
     // Bullet marks a clean-up whenever the leaf was re-sorted, which is when it searches.
     const bool cleanup = m_needcleanup;
     m_needcleanup = false;

@@ -177,8 +177,8 @@ class Broadphase : public btDbvtBroadphase {
   void findSeekers(btDbvtProxy* proxy);
   // Brings a seeker's leaf in the second tree to its bounds in Bullet's trees.
   void syncSeeker(size_t index);
-  // A passive leaf in Bullet's tree of moving leaves whose new box lies inside it: takes the
-  // box and moves the leaf to the current stage, as Bullet's setAabb does when it keeps a leaf.
+  // A leaf in Bullet's tree of moving leaves whose new box lies inside it: takes the box and
+  // moves the leaf to the current stage, as Bullet's setAabb does when it keeps a leaf.
   void keepLeaf(btDbvtProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax);
 
   btDbvt seekers_;
