@@ -645,7 +645,16 @@ void Impl::stepFreeBodies(float dt) {
     if (bs->inBullet || !bs->inWorld || bs->kinematic) continue;
     btRigidBody& r = *bs->rigid;
     if (r.isActive()) r.applyGravity();
-    r.applyDamping(dt);
+    // Bullet's applyDamping, with its two powers worked out once for the body's dampings.
+    if (bs->keptFor[0] != r.getLinearDamping() || bs->keptFor[1] != r.getAngularDamping() || bs->keptFor[2] != dt) {
+      bs->keptFor[0] = r.getLinearDamping();
+      bs->keptFor[1] = r.getAngularDamping();
+      bs->keptFor[2] = dt;
+      bs->keepLinear = btPow(btScalar(1) - r.getLinearDamping(), dt);
+      bs->keepAngular = btPow(btScalar(1) - r.getAngularDamping(), dt);
+    }
+    r.setLinearVelocity(r.getLinearVelocity() * bs->keepLinear);
+    r.setAngularVelocity(r.getAngularVelocity() * bs->keepAngular);
     // An island of one sleeps once its body no longer keeps it awake.
     const int state = r.getActivationState();
     if (state != ACTIVE_TAG && state != DISABLE_DEACTIVATION) r.setActivationState(ISLAND_SLEEPING);

@@ -101,6 +101,10 @@ struct BodyState {
   // Transform::changeCount() when the sync last compared the node's pose (0: never).
   std::uint64_t poseCheckedAt = 0;
   Vector3 preStepVelocity;
+  // Outside Bullet's world: what one step's damping keeps of the speeds, as Bullet works it out
+  // (a power), for the dampings and step length it was worked out for.
+  float keepLinear = 1, keepAngular = 1;
+  float keptFor[3] = {-1, -1, -1};  // linear damping, angular damping, step
   bool kinematicQueued = false;  // in Impl::kinematicMoved
   // A kinematic body turned over the last step, its angular velocity not yet worked out from the
   // turn: that waits until something reads it (see DynamicsWorld::saveKinematicState).
