@@ -233,6 +233,16 @@ void AnimController::bind() {
     s.pos = s.bindPos;
     s.rot = s.bindRot;
   }
+  // An open table of the slots by node, at most half full.
+  size_t size = 8;
+  while (size < 2 * slots_.size()) size *= 2;
+  slotTable_.assign(size, {nullptr, -1});
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    const Node* n = slots_[i].node.get();
+    size_t at = slotHash(n);
+    while (slotTable_[at].first) at = (at + 1) & (size - 1);
+    slotTable_[at] = {n, static_cast<int>(i)};
+  }
   classifySlots();
 
   bound_ = true;
@@ -338,15 +348,47 @@ void AnimController::setLayerWeight(int l, float w) {
 
 // ---- poses on demand ----
 namespace {
+// Whether anything but looks sits on the node itself.
+bool carriesMoreThanLooksItself(const Node& n) {
+  for (const auto& c : n.components())
+    if (!componentAs<MeshRenderer>(c.get()) && !n.isRemoved(c.get())) return true;
+  return false;
+}
+
 // Whether anything but looks sits on the node or below it.
 bool carriesMoreThanLooks(const Node& n) {
-  for (const auto& c : n.components())
-    if (!n.isRemoved(c.get()) && !componentAs<MeshRenderer>(c.get())) return true;
+  if (carriesMoreThanLooksItself(n)) return true;
   for (const Node* ch : n.children())
     if (carriesMoreThanLooks(*ch)) return true;
   return false;
 }
 }  // namespace
+
+bool AnimController::markLooksOnly(const Node& n) {
+  // Every node below is visited (the answer of each slot needs its whole subtree), once.
+  bool carries = carriesMoreThanLooksItself(n);
+  for (const Node* ch : n.children()) carries = markLooksOnly(*ch) || carries;
+  if (int si = slotOf(&n); si >= 0) {
+    Slot& s = slots_[static_cast<size_t>(si)];
+    s.onDemand = !carries;
+    s.classified = true;
+  }
+  return carries;
+}
+
+size_t AnimController::slotHash(const Node* n) const {
+  auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(n)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 40) & (slotTable_.size() - 1);
+}
+
+int AnimController::slotOf(const Node* n) const {
+  if (slotTable_.empty()) return -1;
+  for (size_t at = slotHash(n);; at = (at + 1) & (slotTable_.size() - 1)) {
+    const auto& [node, slot] = slotTable_[at];
+    if (node == n) return slots_[static_cast<size_t>(slot)].node.get() == n ? slot : -1;
+    if (!node) return -1;
+  }
+}
 
 void AnimController::classifySlots() {
   classifiedAt_ = owner_ ? owner_->world().treeVersion() : 0;
@@ -356,10 +398,17 @@ void AnimController::classifySlots() {
     if (graph_->layer(l).ikPass) allowed = false;
   // Every change of the tree settles the world first, so a slot that starts to be posed at
   // every update holds the pose the window shows until the update poses it.
+  for (Slot& s : slots_) {
+    s.onDemand = false;
+    s.classified = !allowed || !s.node.get();
+  }
+  // One walk below the object answers for every bone under it; a rig may name a node from
+  // elsewhere, which is asked on its own.
+  if (allowed && owner_)
+    for (const Node* ch : owner_->children()) markLooksOnly(*ch);
   anyOnDemand_ = false;
   for (Slot& s : slots_) {
-    Node* n = s.node.get();
-    s.onDemand = allowed && n && !carriesMoreThanLooks(*n);
+    if (!s.classified) s.onDemand = !carriesMoreThanLooks(*s.node);
     anyOnDemand_ = anyOnDemand_ || s.onDemand;
   }
   poseChanged();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/AnimGraph.h"
@@ -191,6 +192,7 @@ class AnimController : public Component {
     float accRot[4] = {0, 0, 0, 0};
     float wPos = 0.0f, wRot = 0.0f;
     bool onDemand = false;  // posed when settled, not at every update
+    bool classified = false;  // answered during the current sorting
   };
   struct ClipBinding {
     ClipRef clip;
@@ -241,6 +243,11 @@ class AnimController : public Component {
   void evaluatePose(bool onDemand);
   // Which slots may wait to be posed until the scene is looked at.
   void classifySlots();
+  // Sorts the slots at and below n; true when anything but looks sits there.
+  bool markLooksOnly(const Node& n);
+  // The slot that poses n, or -1.
+  int slotOf(const Node* n) const;
+  size_t slotHash(const Node* n) const;
   // The state changed: the slots posed on demand no longer match it.
   void poseChanged();
   // Poses the slots that wait (the animation service's settle calls it).
@@ -260,6 +267,7 @@ class AnimController : public Component {
   std::uint32_t boundOverridesVersion_ = 0;
   std::vector<Slot> slots_;
   std::vector<int> boneSlot_;  // slot of each humanoid bone, -1 for bones the rig lacks
+  std::vector<std::pair<const Node*, int>> slotTable_;  // slots by their node (slotOf)
   std::vector<ClipBinding> clips_;
   std::vector<float> curveAcc_, curveWeight_, curveValue_;
   std::vector<char> curveDriven_;

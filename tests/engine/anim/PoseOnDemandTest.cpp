@@ -74,6 +74,41 @@ TEST_F(PosesOnDemand, ABoneWithMoreThanLooksOnOrBelowItIsPosedAtEveryUpdate) {
   expectSamePose(*later.bone, *twin.bone);
 }
 
+TEST_F(PosesOnDemand, EachBoneGoesByWhatSitsOnItsOwnBranch) {
+  // Three animated bones: one with a script three levels below it (under a node no clip
+  // moves), one with only meshes below it, and a bone of the rig that lives outside the object.
+  auto c = std::make_shared<AnimClip>("turns", 1.0f, true);
+  for (const char* b : {"Bone", "Other", "Head"}) {
+    c->addRotationKey(b, 0.0f, Quaternion::identity());
+    c->addRotationKey(b, 1.0f, Quaternion::angleAxis(90.0f, Vector3::up()));
+  }
+  auto g = std::make_shared<AnimGraph>("branches");
+  g->addLayer("Base");
+  g->addState(0, "Turn", c);
+  for (bool scriptedHead : {false, true}) {
+    SCOPED_TRACE(scriptedHead ? "the outside bone carries a script" : "the outside bone carries a mesh");
+    Actor a = lookingActor(world, g, scriptedHead ? "Scripted" : "Plain", true);
+    Node* holder = world.createNode("Holder", a.tip);
+    holder->add<MeshRenderer>();
+    world.createNode("Deep", holder)->add<EventRecorder>();
+    Node* other = world.createNode("Other", a.root);
+    world.createNode("Skin", other)->add<MeshRenderer>();
+    Node* head = world.createNode("Head");
+    if (scriptedHead)
+      head->add<EventRecorder>();
+    else
+      head->add<MeshRenderer>();
+    a.anim->setBone(Bone::Head, head);
+    frames(20);
+    EXPECT_NEAR(localYaw(*a.bone), 30.0f, 1.0f) << "a script below it";
+    EXPECT_NEAR(localYaw(*other), 0.0f, 1e-4f) << "only meshes below it";
+    EXPECT_NEAR(localYaw(*head), scriptedHead ? 30.0f : 0.0f, scriptedHead ? 1.0f : 1e-4f);
+    world.settle();
+    EXPECT_NEAR(localYaw(*other), 30.0f, 1.0f);
+    EXPECT_NEAR(localYaw(*head), 30.0f, 1.0f);
+  }
+}
+
 TEST_F(PosesOnDemand, TheDigestAndTheConsoleSeeTheSamePoseAsAlwaysPosedBones) {
   auto digestAfter = [](bool onDemand, int frameCount) {
     World w;
