@@ -73,6 +73,30 @@ class AnimClip : public Asset {
   const std::vector<float>* sharedKeyTimes() const;
   // Where a time falls among keys: the key at or before it and the fraction to the next.
   static bool findKey(const std::vector<float>& times, float time, size_t& key, float& fraction);
+  // The same, starting from the key found last time (key in and out): a clip that plays on
+  // stays at that key or moves to the next, so the search is rarely needed.
+  static bool findKeyFrom(const std::vector<float>& times, float time, size_t& key, float& fraction) {
+    const size_t n = times.size();
+    const size_t k = key;
+    if (k < n && times[k] <= time) {
+      if (k + 1 >= n) {
+        fraction = 0.0f;
+        return true;
+      }
+      if (time < times[k + 1]) {
+        const float span = times[k + 1] - times[k];
+        fraction = span > 0.0f ? (time - times[k]) / span : 0.0f;
+        return true;
+      }
+      if (k + 2 < n && time < times[k + 2]) {
+        key = k + 1;
+        const float span = times[k + 2] - times[k + 1];
+        fraction = span > 0.0f ? (time - times[k + 1]) / span : 0.0f;
+        return true;
+      }
+    }
+    return findKey(times, time, key, fraction);
+  }
   // The track's value at a place found by findKey over its own key times; the rotation is
   // left unnormalised between keys, as sampleRotationForBlend leaves it. Inline: a pose sums
   // them for every bone of every clip it blends.

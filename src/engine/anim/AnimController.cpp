@@ -193,6 +193,17 @@ void AnimController::bind() {
     }
   }
 
+  // Plans are made again as the states play.
+  if (++planVersion_ == 0) ++planVersion_;
+  layerFirstPlan_.clear();
+  size_t statesSoFar = 0;
+  for (int l = 0; l < graph_->layerCount(); ++l) {
+    layerFirstPlan_.push_back(static_cast<int>(statesSoFar));
+    statesSoFar += graph_->layer(l).states.size();
+  }
+  plans_.clear();
+  plans_.resize(statesSoFar * 2);
+
   curveDriven_.assign(params.size(), 0);
   for (const ClipBinding& cb : clips_)
     for (int p : cb.curveParam)
@@ -398,7 +409,10 @@ void AnimController::classifySlots() {
     if (graph_->layer(l).ikPass) allowed = false;
   // Every change of the tree settles the world first, so a slot that starts to be posed at
   // every update holds the pose the window shows until the update poses it.
-  for (Slot& s : slots_) {
+  wasOnDemand_.resize(slots_.size());
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    wasOnDemand_[i] = s.onDemand;
     s.onDemand = false;
     s.classified = !allowed || !s.node.get();
   }
@@ -407,10 +421,15 @@ void AnimController::classifySlots() {
   if (allowed && owner_)
     for (const Node* ch : owner_->children()) markLooksOnly(*ch);
   anyOnDemand_ = false;
-  for (Slot& s : slots_) {
+  bool changed = false;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
     if (!s.classified) s.onDemand = !carriesMoreThanLooks(*s.node);
     anyOnDemand_ = anyOnDemand_ || s.onDemand;
+    changed = changed || s.onDemand != static_cast<bool>(wasOnDemand_[i]);
   }
+  // The plans sort the slots by kind.
+  if (changed && ++planVersion_ == 0) ++planVersion_;
   poseChanged();
 }
 

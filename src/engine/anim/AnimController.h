@@ -198,6 +198,26 @@ class AnimController : public Component {
     ClipRef clip;
     std::vector<int> trackSlot;
     std::vector<int> curveParam;
+    size_t lastKey = 0;  // where the clip was last sampled among its shared key times
+  };
+  // How the clips of a state reach the slots of one layer, for the slots of one kind (posed at
+  // every update or on demand): a row for each slot, with the track of each of the state's
+  // clips that moves it. Made when the state first plays after the bindings or the kinds of
+  // the slots changed.
+  struct StatePlan {
+    std::uint32_t madeFor = 0;  // planVersion_ it was made for; 0: never
+    bool usable = false;        // false: a clip moves a slot twice, summed one track at a time
+    int clips = 0;
+    std::vector<int> slots;
+    std::vector<int> tracks;  // slots.size() rows of clips entries, -1 where a clip leaves the slot alone
+  };
+  // One clip of a state as it plays this update.
+  struct PlanPart {
+    const ClipBinding* binding;
+    int index;  // among the state's clips
+    float weight, time, fraction;
+    size_t key;
+    bool shared;
   };
   struct PendingEvent {
     ClipRef clip;
@@ -236,6 +256,12 @@ class AnimController : public Component {
   int resolveLayer(std::string_view state, int layer, int& stateIndex) const;
   bool motionLoops(const StateDef& s) const;
   void accumulate(int layer, const Playing& p, float weight);
+  // Blends the touched slots and curves of a layer summed by accumulate.
+  void blendTouched(float layerWeight);
+  // Poses a layer that plays one state (no fade) row by row from its plan; false when the
+  // state's clips move a slot twice, which accumulate handles.
+  bool posePlanned(int layer, const Playing& p, float layerWeight);
+  const StatePlan& planFor(int layer, int state);
   void collectEvents(int layer, Playing& p);
   void addRootMotion(const Playing& p, float weight);
   // The blended pose of the slots posed at every update (and the curves), or of those posed
@@ -272,6 +298,12 @@ class AnimController : public Component {
   std::vector<float> curveAcc_, curveWeight_, curveValue_;
   std::vector<char> curveDriven_;
   std::vector<int> touched_, touchedCurves_;  // what the layer being blended reached
+  std::vector<StatePlan> plans_;  // by (layerFirstPlan_[layer] + state) * 2 + posed on demand
+  std::vector<int> layerFirstPlan_;
+  std::uint32_t planVersion_ = 1;
+  std::vector<int> planRow_;  // scratch of planFor: each slot's row
+  std::vector<PlanPart> parts_;
+  std::vector<char> wasOnDemand_;  // scratch of classifySlots
   bool onDemand_ = false;                      // which slots the pose being blended is for
 
   std::vector<PendingEvent> pending_;

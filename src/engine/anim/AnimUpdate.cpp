@@ -158,9 +158,10 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
     const auto& tracks = c.tracks();
     // Tracks that share their key times share the place among them, found once.
     const std::vector<float>* shared = c.sharedKeyTimes();
-    size_t key = 0;
+    size_t key = cb.lastKey;
     float fraction = 0.0f;
-    if (shared) AnimClip::findKey(*shared, t, key, fraction);
+    if (shared) AnimClip::findKeyFrom(*shared, t, key, fraction);
+    cb.lastKey = key;
     for (size_t k = 0; k < tracks.size(); ++k) {
       int si = cb.trackSlot[k];
       if (si < 0) continue;
@@ -207,6 +208,184 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
   }
 }
 
+namespace {
+// What a layer's sums for one slot make of it: the layer covers what lies below it by its
+// weight and by how much of the layer's motion animates the bone at all (a fade into a state
+// that leaves the bone alone hands it back gradually).
+inline void blendSlot(Quaternion& rot, Vector3& pos, const float acc[4], float wRot, const Vector3& accPos, float wPos,
+                      float layerWeight) {
+  if (wRot > 0.0f) {
+    float n2 = acc[0] * acc[0] + acc[1] * acc[1] + acc[2] * acc[2] + acc[3] * acc[3];
+    float inv = n2 > 1e-12f ? 1.0f / std::sqrt(n2) : 0.0f;
+    Quaternion q = inv > 0.0f ? Quaternion{acc[0] * inv, acc[1] * inv, acc[2] * inv, acc[3] * inv} : rot;
+    float c = std::min(wRot, 1.0f) * layerWeight;
+    rot = c >= 0.9999f ? q : nlerp(rot, q, c);
+  }
+  if (wPos > 0.0f) {
+    Vector3 v = accPos / wPos;
+    float c = std::min(wPos, 1.0f) * layerWeight;
+    pos = c >= 0.9999f ? v : Vector3::lerpUnclamped(pos, v, c);
+  }
+}
+}  // namespace
+
+void AnimController::blendTouched(float lw) {
+  // Only the slots the layer's clips reached took anything; each is left clear for the next.
+  for (int si : touched_) {
+    Slot& s = slots_[static_cast<size_t>(si)];
+    blendSlot(s.rot, s.pos, s.accRot, s.wRot, s.accPos, s.wPos, lw);
+    s.accPos = {};
+    s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
+    s.wPos = s.wRot = 0.0f;
+  }
+  for (int pi : touchedCurves_) {
+    auto i = static_cast<size_t>(pi);
+    float c = std::min(curveWeight_[i], 1.0f) * lw;
+    curveValue_[i] += (curveAcc_[i] / curveWeight_[i] - curveValue_[i]) * c;
+    curveAcc_[i] = curveWeight_[i] = 0.0f;
+  }
+}
+
+const AnimController::StatePlan& AnimController::planFor(int layer, int state) {
+  StatePlan& plan = plans_[static_cast<size_t>(layerFirstPlan_[static_cast<size_t>(layer)] + state) * 2 + (onDemand_ ? 1 : 0)];
+  if (plan.madeFor == planVersion_) return plan;
+  plan.madeFor = planVersion_;
+  plan.usable = true;
+  plan.slots.clear();
+  plan.tracks.clear();
+  const StateDef& s = stateDef(layer, state);
+  plan.clips = s.kind == MotionKind::Clip ? 1 : static_cast<int>(s.children.size());
+  const std::uint32_t bit = 1u << layer;
+  planRow_.assign(slots_.size(), -1);
+  for (int c = 0; c < plan.clips; ++c) {
+    const ClipBinding& cb = clips_[static_cast<size_t>(s.kind == MotionKind::Clip ? s.clip : s.children[static_cast<size_t>(c)].clip)];
+    const size_t n = std::min(cb.trackSlot.size(), cb.clip->tracks().size());
+    for (size_t k = 0; k < n; ++k) {
+      int si = cb.trackSlot[k];
+      if (si < 0) continue;
+      const Slot& sl = slots_[static_cast<size_t>(si)];
+      if (!(sl.layerMask & bit) || sl.onDemand != onDemand_) continue;
+      int& row = planRow_[static_cast<size_t>(si)];
+      if (row < 0) {
+        row = static_cast<int>(plan.slots.size());
+        plan.slots.push_back(si);
+        plan.tracks.resize(plan.tracks.size() + static_cast<size_t>(plan.clips), -1);
+      }
+      int& track = plan.tracks[static_cast<size_t>(row * plan.clips + c)];
+      if (track >= 0) plan.usable = false;
+      track = static_cast<int>(k);
+    }
+  }
+  return plan;
+}
+
+bool AnimController::posePlanned(int layer, const Playing& p, float lw) {
+  if (p.state < 0) return true;
+  const StateDef& s = stateDef(layer, p.state);
+  if (s.kind == MotionKind::None) return true;
+  const StatePlan& plan = planFor(layer, p.state);
+  if (!plan.usable) return false;
+  // The clips that play, each placed among its keys once; curves are summed as accumulate sums them.
+  parts_.clear();
+  touchedCurves_.clear();
+  auto add = [&](int index, int clip, float w) {
+    ClipBinding& cb = clips_[static_cast<size_t>(clip)];
+    const AnimClip& c = *cb.clip;
+    PlanPart part{&cb, index, w, clipTime(c, p.time), 0.0f, cb.lastKey, false};
+    if (const std::vector<float>* shared = c.sharedKeyTimes()) {
+      part.shared = true;
+      AnimClip::findKeyFrom(*shared, part.time, part.key, part.fraction);
+      cb.lastKey = part.key;
+    }
+    parts_.push_back(part);
+    const auto& curves = c.curves();
+    for (size_t k = 0; !onDemand_ && k < curves.size(); ++k) {
+      int pi = cb.curveParam[k];
+      if (pi < 0) continue;
+      auto i = static_cast<size_t>(pi);
+      if (curveWeight_[i] <= 0.0f) touchedCurves_.push_back(pi);
+      curveAcc_[i] += AnimClip::sampleCurve(curves[k], part.time) * w;
+      curveWeight_[i] += w;
+    }
+  };
+  if (s.kind == MotionKind::Clip) {
+    add(0, s.clip, 1.0f);
+  } else {
+    for (size_t i = 0; i < s.children.size(); ++i)
+      if (p.weights[i] > 1e-4f) add(static_cast<int>(i), s.children[i].clip, 1.0f * p.weights[i]);
+  }
+  // Most often one clip plays alone at full weight, over a layer at full weight, keyed at
+  // shared times: the same sums as below with one term each, and the layer's pose is theirs.
+  if (parts_.size() == 1 && parts_[0].shared && parts_[0].weight == 1.0f && lw >= 0.9999f) {
+    const PlanPart& part = parts_[0];
+    const BoneTrack* tracks = part.binding->clip->tracks().data();
+    const size_t key = part.key;
+    const float fraction = part.fraction;
+    const int* trackOf = plan.tracks.data() + part.index;
+    const int* slotOf = plan.slots.data();
+    for (size_t row = 0, rows = plan.slots.size(); row < rows; ++row, trackOf += plan.clips) {
+      if (*trackOf < 0) continue;
+      Slot& sl = slots_[static_cast<size_t>(slotOf[row])];
+      const BoneTrack& track = tracks[*trackOf];
+      if (!track.rotationTimes.empty()) {
+        Quaternion q;
+        AnimClip::rotationAtKey(track, key, fraction, q);
+        const float side = Quaternion::dot(q, sl.rot) < 0.0f ? -1.0f : 1.0f;
+        const float a[4] = {0.0f + q.x * side, 0.0f + q.y * side, 0.0f + q.z * side, 0.0f + q.w * side};
+        const float n2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3];
+        if (n2 > 1e-12f) {
+          const float inv = 1.0f / std::sqrt(n2);
+          if (inv > 0.0f) sl.rot = Quaternion{a[0] * inv, a[1] * inv, a[2] * inv, a[3] * inv};
+        }
+      }
+      if (!track.positionTimes.empty()) {
+        Vector3 v;
+        AnimClip::positionAtKey(track, key, fraction, v);
+        sl.pos = (Vector3{} + v * 1.0f) / 1.0f;
+      }
+    }
+    touched_.clear();
+    blendTouched(lw);
+    return true;
+  }
+  // Each slot's sums stay in hand: the same sums, in the same order, as accumulate's.
+  const int* tracks = plan.tracks.data();
+  for (size_t row = 0; row < plan.slots.size(); ++row, tracks += plan.clips) {
+    Slot& sl = slots_[static_cast<size_t>(plan.slots[row])];
+    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float wRot = 0.0f, wPos = 0.0f;
+    Vector3 accPos;
+    for (const PlanPart& part : parts_) {
+      int k = tracks[part.index];
+      if (k < 0) continue;
+      const BoneTrack& track = part.binding->clip->tracks()[static_cast<size_t>(k)];
+      const float w = part.weight;
+      Quaternion q;
+      bool hasRot = part.shared ? !track.rotationTimes.empty() : AnimClip::sampleRotationForBlend(track, part.time, q);
+      if (hasRot) {
+        if (part.shared) AnimClip::rotationAtKey(track, part.key, part.fraction, q);
+        float side = Quaternion::dot(q, sl.rot) < 0.0f ? -w : w;
+        acc[0] += q.x * side;
+        acc[1] += q.y * side;
+        acc[2] += q.z * side;
+        acc[3] += q.w * side;
+        wRot += w;
+      }
+      Vector3 v;
+      bool hasPos = part.shared ? !track.positionTimes.empty() : AnimClip::samplePosition(track, part.time, v);
+      if (hasPos) {
+        if (part.shared) AnimClip::positionAtKey(track, part.key, part.fraction, v);
+        accPos += v * w;
+        wPos += w;
+      }
+    }
+    blendSlot(sl.rot, sl.pos, acc, wRot, accPos, wPos, lw);
+  }
+  touched_.clear();
+  blendTouched(lw);
+  return true;
+}
+
 void AnimController::evaluatePose(bool onDemand) {
   // Slots are blended each on its own, so the two kinds may be posed at different moments and
   // each comes out as a whole pose would have it.
@@ -225,6 +404,7 @@ void AnimController::evaluatePose(bool onDemand) {
     LayerRun& lr = layers_[static_cast<size_t>(l)];
     float lw = l == 0 ? 1.0f : lr.weight;
     if (lw <= 0.0f) continue;
+    if (!lr.inTransition && posePlanned(l, lr.current, lw)) continue;
     touched_.clear();
     touchedCurves_.clear();
     if (lr.inTransition) {
@@ -234,34 +414,7 @@ void AnimController::evaluatePose(bool onDemand) {
     } else {
       accumulate(l, lr.current, 1.0f);
     }
-    // Only the slots the layer's clips reached took anything; each is left clear for the next.
-    for (int si : touched_) {
-      Slot& s = slots_[static_cast<size_t>(si)];
-      // What the layer animates covers what lies below it by its weight and by how much of the
-      // layer's motion animates the bone at all (a fade into a state that leaves the bone alone
-      // hands it back gradually).
-      if (s.wRot > 0.0f) {
-        float n2 = s.accRot[0] * s.accRot[0] + s.accRot[1] * s.accRot[1] + s.accRot[2] * s.accRot[2] + s.accRot[3] * s.accRot[3];
-        float inv = n2 > 1e-12f ? 1.0f / std::sqrt(n2) : 0.0f;
-        Quaternion q = inv > 0.0f ? Quaternion{s.accRot[0] * inv, s.accRot[1] * inv, s.accRot[2] * inv, s.accRot[3] * inv} : s.rot;
-        float c = std::min(s.wRot, 1.0f) * lw;
-        s.rot = c >= 0.9999f ? q : nlerp(s.rot, q, c);
-      }
-      if (s.wPos > 0.0f) {
-        Vector3 v = s.accPos / s.wPos;
-        float c = std::min(s.wPos, 1.0f) * lw;
-        s.pos = c >= 0.9999f ? v : Vector3::lerpUnclamped(s.pos, v, c);
-      }
-      s.accPos = {};
-      s.accRot[0] = s.accRot[1] = s.accRot[2] = s.accRot[3] = 0.0f;
-      s.wPos = s.wRot = 0.0f;
-    }
-    for (int pi : touchedCurves_) {
-      auto i = static_cast<size_t>(pi);
-      float c = std::min(curveWeight_[i], 1.0f) * lw;
-      curveValue_[i] += (curveAcc_[i] / curveWeight_[i] - curveValue_[i]) * c;
-      curveAcc_[i] = curveWeight_[i] = 0.0f;
-    }
+    blendTouched(lw);
   }
   for (Slot& s : slots_) {
     if (s.onDemand != onDemand || !s.node.get()) continue;

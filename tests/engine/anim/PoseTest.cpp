@@ -70,6 +70,28 @@ TEST_F(Poses, TracksSharingKeyTimesPoseAsTracksWithTheirOwn) {
   EXPECT_EQ(shared->sharedKeyTimes(), nullptr);
 }
 
+TEST(ClipKeys, AKeyFoundFromTheLastOneIsTheKeyAFreshSearchFinds) {
+  // Uneven key times; times walked forwards, backwards, past both ends, onto keys and in jumps,
+  // each searched from the key the time before it left (and from keys out of range).
+  const std::vector<float> times = {0.0f, 0.1f, 0.15f, 0.4f, 0.8f, 1.0f};
+  const std::vector<float> walk = {0.0f,  0.05f, 0.1f, 0.12f, 0.15f, 0.3f, 0.45f, 0.79f, 0.8f, 0.99f, 1.0f, 1.5f, 0.9f,
+                                   0.41f, 0.2f,  0.0f, -0.5f, 0.95f, 0.02f, 0.4f, 0.4f, 0.16f, 0.14f, 1.0f, 0.0f};
+  for (size_t start : {size_t{0}, size_t{3}, size_t{5}, size_t{6}, size_t{99}}) {
+    size_t key = start;
+    for (float t : walk) {
+      size_t want = 0;
+      float wantFraction = -1.0f, fraction = -1.0f;
+      ASSERT_TRUE(AnimClip::findKey(times, t, want, wantFraction));
+      ASSERT_TRUE(AnimClip::findKeyFrom(times, t, key, fraction));
+      EXPECT_EQ(key, want) << "time " << t << " from key " << start;
+      EXPECT_EQ(fraction, wantFraction) << "time " << t << " from key " << start;
+    }
+  }
+  size_t key = 2;
+  float fraction = 0.0f;
+  EXPECT_FALSE(AnimClip::findKeyFrom({}, 0.5f, key, fraction)) << "no keys";
+}
+
 TEST_F(Poses, OneDimensionalBlendsWalkBetweenNeighbours) {
   auto g = std::make_shared<AnimGraph>("g");
   g->addFloat("Speed");
@@ -116,6 +138,51 @@ TEST_F(Poses, TwoDimensionalBlendsGiveEachChildItsOwnPlace) {
   frames(1);
   EXPECT_GT(localYaw(*a.bone), 10.0f);
   EXPECT_LT(localYaw(*a.bone), 40.0f);
+}
+
+TEST_F(Poses, ABlendThatRestsOnOneChildPosesExactlyAsThatChildAlone) {
+  // Children that move the bones in different orders, one leaving the bone alone, and one of
+  // them posing both in a layer over the base: whichever child the blend rests on, the bones
+  // come out as that clip playing on its own would put them.
+  auto sweep = [](const char* name, bool bone, bool tipFirst, float degrees, float lift) {
+    auto c = std::make_shared<AnimClip>(name, 1.0f, true);
+    for (float t : {0.0f, 0.5f, 1.0f}) {
+      if (tipFirst) c->addPositionKey("Tip", t, {0, lift * t, 1});
+      if (bone) c->addRotationKey("Bone", t, Quaternion::angleAxis(degrees * t, Vector3::up()));
+      if (!tipFirst) c->addPositionKey("Tip", t, {0, lift * t, 1});
+    }
+    return c;
+  };
+  const std::vector<ClipRef> children = {sweep("tip only", false, true, 0, 1), sweep("bone then tip", true, false, 60, 2),
+                                         sweep("tip then bone", true, true, -40, 3)};
+  auto blend = std::make_shared<AnimGraph>("blend");
+  blend->addFloat("Speed");
+  blend->addLayer("Base");
+  blend->addLayer("Over", 1.0f);
+  blend->addBlend1D(0, "Move", "Speed", {{children[0], 0.0f}, {children[1], 1.0f}, {children[2], 2.0f}});
+  blend->addBlend1D(1, "Move", "Speed", {{children[0], 0.0f}, {children[1], 1.0f}, {children[2], 2.0f}});
+  for (int layers : {1, 2}) {
+    for (size_t i = 0; i < children.size(); ++i) {
+      SCOPED_TRACE(children[i]->name + (layers == 2 ? " over itself" : ""));
+      auto alone = std::make_shared<AnimGraph>("alone");
+      alone->addLayer("Base");
+      alone->addState(0, "Play", children[i]);
+      Actor want = makeActor(world, alone, "Alone");
+      Actor got = makeActor(world, blend, "Blend");
+      got.anim->setFloat("Speed", static_cast<float>(i));
+      got.anim->setLayerWeight(1, layers == 2 ? 1.0f : 0.0f);
+      for (int f = 0; f < 12; ++f) {
+        frames(1, 0.07f);
+        const Quaternion &a = got.bone->transform().localRotation(), &b = want.bone->transform().localRotation();
+        EXPECT_NEAR(std::fabs(Quaternion::dot(a, b)), 1.0f, 1e-6f) << "frame " << f;
+        EXPECT_NEAR(Vector3::distance(got.tip->transform().localPosition(), want.tip->transform().localPosition()), 0.0f, 1e-6f)
+            << "frame " << f;
+      }
+      world.destroy(want.root);
+      world.destroy(got.root);
+      frames(1);
+    }
+  }
 }
 
 TEST_F(Poses, UpperLayersOverrideTheirMaskedBonesByTheirWeight) {
