@@ -208,6 +208,9 @@ void AnimController::bind() {
   for (const ClipBinding& cb : clips_)
     for (int p : cb.curveParam)
       if (p >= 0) curveDriven_[static_cast<size_t>(p)] = 1;
+  drivenParams_.clear();
+  for (size_t p = 0; p < params.size(); ++p)
+    if (curveDriven_[p]) drivenParams_.push_back(static_cast<int>(p));
   curveAcc_.assign(params.size(), 0.0f);
   curveWeight_.assign(params.size(), 0.0f);
   curveValue_.assign(params.size(), 0.0f);
@@ -340,7 +343,6 @@ void AnimController::resetTrigger(std::string_view n) {
 }
 
 // ---- layers ----
-int AnimController::layerCount() const { return static_cast<int>(layers_.size()); }
 std::string_view AnimController::layerName(int l) const {
   return l >= 0 && l < layerCount() ? std::string_view(graph_->layer(l).name) : std::string_view{};
 }
@@ -430,6 +432,9 @@ void AnimController::classifySlots() {
   }
   // The plans sort the slots by kind.
   if (changed && ++planVersion_ == 0) ++planVersion_;
+  kindSlots_[0].clear();
+  kindSlots_[1].clear();
+  for (size_t i = 0; i < slots_.size(); ++i) kindSlots_[slots_[i].onDemand ? 1 : 0].push_back(static_cast<int>(i));
   poseChanged();
 }
 

@@ -70,7 +70,7 @@ class AnimController : public Component {
   void resetTrigger(std::string_view name);
 
   // ---- layers ----
-  int layerCount() const;
+  int layerCount() const { return static_cast<int>(layers_.size()); }
   std::string_view layerName(int layer) const;
   int layerIndex(std::string_view name) const;  // -1 when missing
   float layerWeight(int layer) const;
@@ -246,7 +246,7 @@ class AnimController : public Component {
   void bind();
   int findParam(std::string_view name, ParamKind kind, bool anyBoolish) const;
   void warnOnce(std::string_view what) const;
-  const StateDef& stateDef(int layer, int state) const;
+  const StateDef& stateDef(int layer, int state) const { return graph_->layer(layer).states[static_cast<size_t>(state)]; }
   void enter(Playing& p, int layer, int state, float normalizedTime);
   void updateWeights(const StateDef& s, Playing& p);
   void stepPlaying(int layer, Playing& p, float dt);
@@ -297,6 +297,8 @@ class AnimController : public Component {
   std::vector<ClipBinding> clips_;
   std::vector<float> curveAcc_, curveWeight_, curveValue_;
   std::vector<char> curveDriven_;
+  std::vector<int> drivenParams_;  // the parameters a curve plays into
+  std::vector<int> kindSlots_[2];  // the slots posed at every update, and those posed on demand
   std::vector<int> touched_, touchedCurves_;  // what the layer being blended reached
   std::vector<StatePlan> plans_;  // by (layerFirstPlan_[layer] + state) * 2 + posed on demand
   std::vector<int> layerFirstPlan_;

@@ -15,10 +15,6 @@ bool isKeep(float t) { return std::isinf(t) && t < 0.0f; }
 }  // namespace
 
 // ---- states ----
-const StateDef& AnimController::stateDef(int layer, int state) const {
-  return graph_->layer(layer).states[static_cast<size_t>(state)];
-}
-
 bool AnimController::motionLoops(const StateDef& s) const {
   switch (s.kind) {
     case MotionKind::Clip: return clipAt(s.clip)->loop();

@@ -390,17 +390,20 @@ void AnimController::evaluatePose(bool onDemand) {
   // Slots are blended each on its own, so the two kinds may be posed at different moments and
   // each comes out as a whole pose would have it.
   onDemand_ = onDemand;
+  const std::vector<int>& kind = kindSlots_[onDemand ? 1 : 0];
+  // Nothing of this kind to pose (a creature whose bones all wait, between looks).
+  if (kind.empty() && (onDemand || drivenParams_.empty())) return;
   // The sums of every slot and curve are clear between layers and between updates; only the
   // pose starts over from the rest.
-  for (Slot& s : slots_) {
-    if (s.onDemand != onDemand) continue;
+  for (int si : kind) {
+    Slot& s = slots_[static_cast<size_t>(si)];
     s.pos = s.bindPos;
     s.rot = s.bindRot;
   }
   const auto& defs = graph_->params();
   if (!onDemand)
-    for (size_t i = 0; i < curveValue_.size(); ++i) curveValue_[i] = defs[i].defaultFloat;
-  for (int l = 0; l < layerCount(); ++l) {
+    for (int i : drivenParams_) curveValue_[static_cast<size_t>(i)] = defs[static_cast<size_t>(i)].defaultFloat;
+  for (int l = 0, layers = layerCount(); l < layers; ++l) {
     LayerRun& lr = layers_[static_cast<size_t>(l)];
     float lw = l == 0 ? 1.0f : lr.weight;
     if (lw <= 0.0f) continue;
@@ -416,8 +419,9 @@ void AnimController::evaluatePose(bool onDemand) {
     }
     blendTouched(lw);
   }
-  for (Slot& s : slots_) {
-    if (s.onDemand != onDemand || !s.node.get()) continue;
+  for (int si : kind) {
+    Slot& s = slots_[static_cast<size_t>(si)];
+    if (!s.node.get()) continue;
     // Most bones of a rig hold still (fingers, toes): leave what already matches alone, so
     // that nothing below them counts as moved.
     const Quaternion& r = s.t->localRotation();
@@ -426,8 +430,7 @@ void AnimController::evaluatePose(bool onDemand) {
     if (v.x != s.pos.x || v.y != s.pos.y || v.z != s.pos.z) s.t->setLocalPosition(s.pos);
   }
   if (!onDemand)
-    for (size_t i = 0; i < curveValue_.size(); ++i)
-      if (curveDriven_[i]) params_[i].f = curveValue_[i];
+    for (int i : drivenParams_) params_[static_cast<size_t>(i)].f = curveValue_[static_cast<size_t>(i)];
 }
 
 void AnimController::deliverRootMotion() {
