@@ -240,6 +240,9 @@ class AnimController : public Component {
   void resetRuntime();
   const ClipRef& clipAt(int index) const;
   float motionLength(const StateDef& s, const Playing& p) const;
+  // The same, read from the bindings: only once they are made for this update.
+  float boundMotionLength(const StateDef& s, const Playing& p) const;
+  bool boundMotionLoops(const StateDef& s) const;
   float stateSpeed(const StateDef& s) const;
   void resetGoals();
   bool ensureBound();

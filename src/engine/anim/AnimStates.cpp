@@ -111,14 +111,41 @@ void AnimController::enter(Playing& p, int layer, int state, float normalizedTim
   p.speed = stateSpeed(s);
 }
 
+float AnimController::boundMotionLength(const StateDef& s, const Playing& p) const {
+  // The same sum as motionLength's over the clips the bindings hold; children without weight
+  // add nothing to it.
+  switch (s.kind) {
+    case MotionKind::Clip: return clips_[static_cast<size_t>(s.clip)].clip->length();
+    case MotionKind::Blend1D:
+    case MotionKind::Blend2D: {
+      float len = 0.0f;
+      for (size_t i = 0; i < s.children.size() && i < p.weights.size(); ++i)
+        if (p.weights[i] != 0.0f) len += p.weights[i] * clips_[static_cast<size_t>(s.children[i].clip)].clip->length();
+      return len > 1e-4f ? len : 1.0f;
+    }
+    case MotionKind::None: break;
+  }
+  return 1.0f;
+}
+
+bool AnimController::boundMotionLoops(const StateDef& s) const {
+  switch (s.kind) {
+    case MotionKind::Clip: return clips_[static_cast<size_t>(s.clip)].clip->loop();
+    case MotionKind::Blend1D:
+    case MotionKind::Blend2D: return !s.children.empty() && clips_[static_cast<size_t>(s.children.front().clip)].clip->loop();
+    case MotionKind::None: break;
+  }
+  return false;
+}
+
 void AnimController::stepPlaying(int layer, Playing& p, float dt) {
   if (p.state < 0) return;
   const StateDef& s = stateDef(layer, p.state);
   updateWeights(s, p);
-  p.length = motionLength(s, p);
+  p.length = boundMotionLength(s, p);
   p.speed = stateSpeed(s);
   // Very long loops drop whole turns so that the time keeps its precision.
-  if (p.time > 4096.0f && motionLoops(s)) p.time -= 4096.0f;
+  if (p.time > 4096.0f && boundMotionLoops(s)) p.time -= 4096.0f;
   p.prevTime = p.time;
   p.time += dt * p.speed / p.length;
 }
@@ -174,12 +201,13 @@ void AnimController::checkTransitions(int layer) {
   if (lr.inTransition || lr.current.state < 0) return;
   const LayerDef& ld = graph_->layer(layer);
   const StateDef& cur = stateDef(layer, lr.current.state);
-  bool loops = motionLoops(cur);
+  int loops = -1;  // looked up when an exit time asks
   auto ready = [&](const TransitionDef& t) {
     // A transition needs something to wait for; one with neither would fire every frame.
     if (t.conditions.empty() && !t.hasExitTime) return false;
     if (t.hasExitTime) {
       const Playing& p = lr.current;
+      if (loops < 0) loops = boundMotionLoops(cur) ? 1 : 0;
       if (loops && t.exitTime < 1.0f) {
         // Once per loop, when the place in the loop passes the exit time.
         if (!(std::floor(p.time - t.exitTime) > std::floor(p.prevTime - t.exitTime))) return false;

@@ -250,6 +250,31 @@ TEST_F(Poses, OverrideTablesReadAsPairsAndReplaceClipsWhenApplied) {
   EXPECT_NEAR(localYaw(*a.bone), 10.0f, 0.1f) << "back to the base clip";
 }
 
+TEST_F(Poses, AReplacedClipBringsItsOwnLengthAndLoop) {
+  // The playing state's clip is replaced by one twice as long that does not loop: the state's
+  // length, its loop and its exit time follow the replacement from the next update on.
+  auto g = std::make_shared<AnimGraph>("g");
+  g->addLayer("Base");
+  g->addState(0, "Walk", turnClip("_Walk", 1.0f, true, "Bone", 90));
+  g->addState(0, "Done", holdClip("done", 1.0f, true, "Bone", 0));
+  g->addTransition(0, "Walk", "Done").exitTime(0.5f).duration(0.0f);
+  auto table = std::make_shared<AnimOverrides>(g);
+  Actor a = makeActor(world, g);
+  a.anim->setGraph(table);
+  frames(1, 0.1f);
+  EXPECT_NEAR(a.anim->currentState(0).length, 1.0f, 1e-5f);
+  table->setReplacement("_Walk", turnClip("long walk", 2.0f, false, "Bone", 90));
+  frames(1, 0.1f);
+  EXPECT_NEAR(a.anim->currentState(0).length, 2.0f, 1e-5f);
+  EXPECT_FALSE(a.anim->currentState(0).loop);
+  // Half of the long clip is reached 0.85 s after the replacement (half of the short one would
+  // have been 0.35 s after it).
+  frames(6, 0.1f);
+  EXPECT_TRUE(a.anim->currentState(0).isName("Walk"));
+  frames(2, 0.1f);
+  EXPECT_TRUE(a.anim->currentState(0).isName("Done"));
+}
+
 TEST_F(Poses, FloatCurvesPlayIntoTheirParameters) {
   auto clip = std::make_shared<AnimClip>("walk", 1.0f, true);
   clip->addCurveKey("RightFoot", 0.0f, 0.0f);
