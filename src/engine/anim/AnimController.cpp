@@ -272,19 +272,13 @@ void AnimController::warnOnce(std::string_view what) const {
   Log::warning("Animation controller on " + (owner_ ? owner_->name : std::string("a new object")) + ": " + std::string(what));
 }
 
-int AnimController::findParam(std::string_view n, ParamKind kind, bool anyBoolish) const {
+int AnimController::missingParam(std::string_view n, ParamKind, bool) const {
   int i = graph_ ? graph_->paramIndex(n) : -1;
-  if (i < 0 || static_cast<size_t>(i) >= params_.size()) {
+  if (i < 0 || static_cast<size_t>(i) >= params_.size())
     warnOnce("parameter '" + std::string(n) + "' does not exist.");
-    return -1;
-  }
-  ParamKind k = graph_->params()[static_cast<size_t>(i)].kind;
-  bool boolish = k == ParamKind::Bool || k == ParamKind::Trigger;
-  if (k != kind && !(anyBoolish && boolish)) {
+  else
     warnOnce("parameter '" + std::string(n) + "' is of another kind.");
-    return -1;
-  }
-  return i;
+  return -1;
 }
 
 bool AnimController::hasParameter(std::string_view n) const { return graph_ && graph_->paramIndex(n) >= 0; }

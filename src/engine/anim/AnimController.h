@@ -247,7 +247,21 @@ class AnimController : public Component {
   void resetGoals();
   bool ensureBound();
   void bind();
-  int findParam(std::string_view name, ParamKind kind, bool anyBoolish) const;
+  // A parameter of the kind (bools and triggers answer each other's calls where anyBoolish),
+  // or -1 after a warning. Inline: the character sets and reads some thirty parameters by
+  // name every frame, nearly all found at once.
+  int findParam(std::string_view name, ParamKind kind, bool anyBoolish) const {
+    if (graph_) {
+      const int i = graph_->paramIndex(name);
+      if (i >= 0 && static_cast<size_t>(i) < params_.size()) {
+        const ParamKind k = graph_->params()[static_cast<size_t>(i)].kind;
+        if (k == kind || (anyBoolish && (k == ParamKind::Bool || k == ParamKind::Trigger))) return i;
+      }
+    }
+    return missingParam(name, kind, anyBoolish);
+  }
+  // Says why a parameter was not found, once per name; -1.
+  int missingParam(std::string_view name, ParamKind kind, bool anyBoolish) const;
   void warnOnce(std::string_view what) const;
   const StateDef& stateDef(int layer, int state) const { return graph_->layer(layer).states[static_cast<size_t>(state)]; }
   void enter(Playing& p, int layer, int state, float normalizedTime);
