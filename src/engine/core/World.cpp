@@ -107,22 +107,30 @@ void World::keepAcrossLoads(Node* node) {
 namespace {
 // Notes every reference copied while a tree is copied, and which component it came with, so a
 // reference that no description reaches (and so kept pointing into the original) is named.
+// A list, not a map: references are noted by the hundred and almost never go away mid-copy.
 class CopiedRefs final : public RefCopyWatch {
  public:
   CopiedRefs() : previous_(active) { active = this; }
   ~CopiedRefs() override { active = previous_; }
   CopiedRefs(const CopiedRefs&) = delete;
   CopiedRefs& operator=(const CopiedRefs&) = delete;
-  void copied(RefBase* r) override { refs_[r] = holder; }
-  void gone(RefBase* r) override { refs_.erase(r); }
+  void copied(RefBase* r) override { refs_.emplace_back(r, holder); }
+  void gone(RefBase* r) override {
+    for (size_t i = refs_.size(); i-- > 0;)
+      if (refs_[i].first == r) {
+        refs_.erase(refs_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
   // What is being copied now ("Boss (BossMgr)").
   const Component* holder = nullptr;
 
   // Stops watching and reports the references that still point into the original tree.
-  void reportStale(const std::unordered_map<const Object*, Object*>& remap, const std::string& copyName) {
+  template <class IsOriginal>
+  void reportStale(IsOriginal isOriginal, const std::string& copyName) {
     active = previous_;
     for (auto& [ref, holder] : refs_) {
-      if (!remap.count(ref->object())) continue;
+      if (!isOriginal(ref->object())) continue;
       std::string who = holder ? holder->name() + " (" + holder->typeInfo().name + ")" : std::string("an object");
       Log::error("Copy of " + copyName + ": a reference held by " + who +
                  " is not in its type description and still points into the original.");
@@ -132,14 +140,20 @@ class CopiedRefs final : public RefCopyWatch {
 
  private:
   RefCopyWatch* previous_;
-  std::unordered_map<RefBase*, const Component*> refs_;
+  std::vector<std::pair<RefBase*, const Component*>> refs_;
 };
 }  // namespace
 
-Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map,
-                      RefCopyWatch* watch) {
+// What a copy made of what: originals paired with their copies (nodes and components), and the
+// copied components alone, whose references are then pointed into the copy.
+struct World::CopyMap {
+  std::vector<std::pair<const Object*, Object*>> pairs;
+  std::vector<Component*> components;
+};
+
+Node* World::copyTree(const Node& src, Node* parent, CopyMap& map, RefCopyWatch* watch) {
   Node* n = createNode(src.name, parent);
-  map.emplace_back(&src, n);
+  map.pairs.emplace_back(&src, n);
   n->tag_ = src.tag_;
   n->layer = src.layer;
   n->activeSelf_ = src.activeSelf_;
@@ -149,6 +163,7 @@ Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const
   n->transform_.localRotation_ = src.transform_.localRotation_;
   n->transform_.localScale_ = src.transform_.localScale_;
   n->transform_.touch();
+  n->components_.reserve(src.components_.size());
   for (auto& c : src.components_) {
     if (c->removed_) continue;
     const TypeInfo& t = c->typeInfo();
@@ -162,14 +177,16 @@ Node* World::copyTree(const Node& src, Node* parent, std::vector<std::pair<const
     }
     if (!copy) continue;
     n->attach(std::unique_ptr<Component>(copy));
-    map.emplace_back(c.get(), copy);
+    map.pairs.emplace_back(c.get(), copy);
+    map.components.push_back(copy);
   }
+  n->childList_.reserve(src.childList_.size());
   for (Node* ch : src.childList_) copyTree(*ch, n, map, watch);
   return n;
 }
 
 Node* World::instantiate(const Node& original, Node* parent) {
-  std::vector<std::pair<const Object*, Object*>> map;
+  CopyMap map;
   Node* root;
   {
     BuildScope scope(*this);
@@ -183,17 +200,21 @@ Node* World::instantiate(const Node& original, Node* parent) {
       root->transform_.localScale_ = original.transform().lossyScale();
       root->transform_.touch();
     }
-    // Point references into the original tree at the copy.
-    std::unordered_map<const Object*, Object*> remap(map.begin(), map.end());
-    for (auto& [from, to] : map) {
-      auto* comp = dynamic_cast<Component*>(to);
-      if (!comp) continue;
+    // Point references into the original tree at the copy. A copy holds a handful of objects
+    // (a few hundred for the HUD): a sorted list searched by halves serves better than a hash
+    // map built and freed for every shot's sparks.
+    auto& pairs = map.pairs;
+    std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    auto copyOf = [&pairs](const Object* o) -> Object* {
+      auto it = std::lower_bound(pairs.begin(), pairs.end(), o, [](const auto& e, const Object* k) { return e.first < k; });
+      return it != pairs.end() && it->first == o ? it->second : nullptr;
+    };
+    for (Component* comp : map.components) {
       comp->typeInfo().visitRefs(*comp, [&](RefBase& ref) {
-        auto it = remap.find(ref.object());
-        if (it != remap.end()) ref.assign(it->second);
+        if (Object* to = copyOf(ref.object())) ref.assign(to);
       });
     }
-    watch.reportStale(remap, root->name);
+    watch.reportStale([&](const Object* o) { return copyOf(o) != nullptr; }, root->name);
   }
   return root;
 }

@@ -261,8 +261,8 @@ class World {
   void createAndEnable(Component& c);
   void destroyNow(Node& node);
   void destroyComponentNow(Component& c);
-  Node* copyTree(const Node& src, Node* parent, std::vector<std::pair<const Object*, Object*>>& map,
-                 RefCopyWatch* watch);
+  struct CopyMap;
+  Node* copyTree(const Node& src, Node* parent, CopyMap& map, RefCopyWatch* watch);
   void flushBuildQueue();
   // A component that has not had its first frame and may now be due one (made, enabled or
   // activated): the frame looks only at these, not at every component.

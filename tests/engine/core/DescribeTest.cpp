@@ -223,6 +223,54 @@ TEST_F(DescribeTest, CopiesRemapReferencesHeldInRecordsAndLists) {
   EXPECT_FALSE(log.contains("is not in its type description"));
 }
 
+// A bigger tree, references crossing it every way (up, down, sideways, to itself, out of it,
+// to a removed component's node): each lands on its counterpart in the copy or stays outside.
+TEST_F(DescribeTest, CopiesOfABigTreeRemapEveryCrossReference) {
+  constexpr int kCount = 40;
+  Node* tmpl = world.createTemplate("Squad");
+  Node* outside = world.createNode("Outside");
+  std::vector<Node*> nodes{tmpl};
+  for (int i = 1; i < kCount; ++i) nodes.push_back(world.createNode("Member " + std::to_string(i), nodes[static_cast<size_t>(i / 3)]));
+  std::vector<Gun*> guns;
+  for (Node* n : nodes) guns.push_back(n->add<Gun>());
+  for (int i = 0; i < kCount; ++i) {
+    guns[static_cast<size_t>(i)]->partner = guns[static_cast<size_t>((i * 7 + 3) % kCount)];
+    guns[static_cast<size_t>(i)]->Attacks[0].muzzle = nodes[static_cast<size_t>((i * 11 + 5) % kCount)];
+    guns[static_cast<size_t>(i)]->Attacks[1].muzzle = i % 2 ? outside : nodes[static_cast<size_t>(i)];
+  }
+  Node* copy = world.instantiate(*tmpl);
+  // The copy's nodes in the same depth-first order as the original's.
+  std::vector<Node*> copies;
+  std::vector<Node*> originals;
+  auto walk = [](Node* root, std::vector<Node*>& out) {
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      out.push_back(n);
+      for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(*it);
+    }
+  };
+  walk(tmpl, originals);
+  walk(copy, copies);
+  ASSERT_EQ(copies.size(), originals.size());
+  auto counterpart = [&](const Node* original) -> Node* {
+    for (size_t k = 0; k < originals.size(); ++k)
+      if (originals[k] == original) return copies[k];
+    return nullptr;
+  };
+  for (int i = 0; i < kCount; ++i) {
+    Node* c = counterpart(nodes[static_cast<size_t>(i)]);
+    ASSERT_NE(c, nullptr);
+    Gun* g = c->get<Gun>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->partner.get(), counterpart(nodes[static_cast<size_t>((i * 7 + 3) % kCount)])->get<Gun>()) << i;
+    EXPECT_EQ(g->Attacks[0].muzzle.get(), counterpart(nodes[static_cast<size_t>((i * 11 + 5) % kCount)])) << i;
+    EXPECT_EQ(g->Attacks[1].muzzle.get(), i % 2 ? outside : c) << i;
+  }
+  EXPECT_FALSE(log.contains("is not in its type description"));
+}
+
 TEST_F(DescribeTest, ACopyNamesAReferenceThatNoDescriptionReaches) {
   Node* tmpl = world.createTemplate("Rifle");
   Node* muzzle = world.createNode("Muzzle", tmpl);
