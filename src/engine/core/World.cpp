@@ -774,20 +774,33 @@ int World::addHook(Phase phase, std::function<void()> fn, int order) {
   auto at = std::upper_bound(hooks_.begin(), hooks_.end(), order,
                              [](int o, const std::shared_ptr<Hook>& h) { return o < h->order; });
   hooks_.insert(at, std::make_shared<Hook>(Hook{nextHookId_, phase, order, std::move(fn)}));
+  phaseHooksStale_ = true;
   return nextHookId_++;
 }
 void World::removeHook(int id) {
   for (auto& h : hooks_)
-    if (h->id == id) h->removed = true;
+    if (h->id == id) {
+      h->removed = true;
+      // A run in progress may still hold it (a hook that removes itself is running now).
+      if (hookRunDepth_ > 0) retiredHooks_.push_back(h);
+    }
   std::erase_if(hooks_, [id](const std::shared_ptr<Hook>& h) { return h->id == id; });
+  phaseHooksStale_ = true;
 }
 void World::runHooks(Phase p) {
-  // A hook may add or remove hooks (a service made on first use): run over a snapshot.
-  std::vector<std::shared_ptr<Hook>>& run = hookRuns_[static_cast<int>(p)];
-  run.clear();
-  for (auto& h : hooks_)
-    if (h->phase == p) run.push_back(h);
-  for (auto& h : run) {
+  // The hooks of each phase are listed once, again only after hooks come or go.
+  if (phaseHooksStale_) {
+    phaseHooksStale_ = false;
+    for (auto& list : phaseHooks_) list.clear();
+    for (auto& h : hooks_) phaseHooks_[static_cast<int>(h->phase)].push_back(h.get());
+  }
+  // A hook may add or remove hooks (a service made on first use): run over a snapshot; a hook
+  // removed meanwhile is skipped, and kept alive until no run is in progress.
+  std::vector<Hook*>& run = hookRuns_[static_cast<int>(p)];
+  const std::vector<Hook*>& listed = phaseHooks_[static_cast<int>(p)];
+  run.assign(listed.begin(), listed.end());
+  ++hookRunDepth_;
+  for (Hook* h : run) {
     if (h->removed) continue;
     try {
       h->fn();
@@ -796,6 +809,7 @@ void World::runHooks(Phase p) {
     }
   }
   run.clear();
+  if (--hookRunDepth_ == 0) retiredHooks_.clear();
 }
 
 // ---- the frame ----

@@ -312,7 +312,12 @@ class World {
 
   std::vector<std::shared_ptr<Hook>> hooks_;
   // One buffer per phase: a hook of one phase may run a nested frame phase of another.
-  std::vector<std::shared_ptr<Hook>> hookRuns_[6];
+  std::vector<Hook*> hookRuns_[6];
+  // Each phase's hooks in running order, listed again when hooks come or go.
+  std::vector<Hook*> phaseHooks_[6];
+  bool phaseHooksStale_ = true;
+  int hookRunDepth_ = 0;
+  std::vector<std::shared_ptr<Hook>> retiredHooks_;
   int nextHookId_ = 1;
   static size_t nextServiceSlot();
   template <class S>

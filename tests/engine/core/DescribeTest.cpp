@@ -343,6 +343,36 @@ TEST_F(DescribeTest, HooksRunByTheirOrderWithinAPhase) {
   EXPECT_EQ(ran, (std::vector<std::string>{"early", "b0", "b1", "late"}));
 }
 
+// Hooks come and go while hooks run: one removed by another does not run that pass, one added
+// runs from the next pass, one that removes itself finishes its call (its captures still alive),
+// and the lists of each phase follow every change.
+TEST_F(DescribeTest, HooksAddedOrRemovedWhileHooksRunTakeEffectAtOnce) {
+  std::vector<std::string> ran;
+  int self = 0, victim = 0;
+  bool added = false;
+  self = world.addHook(Phase::Animation, [&, tag = std::string("self")] {
+    world.removeHook(self);
+    ran.push_back(tag);  // the capture is still there after removing itself
+  });
+  world.addHook(Phase::Animation, [&] {
+    ran.push_back("remover");
+    world.removeHook(victim);
+    if (!added) {
+      added = true;
+      world.addHook(Phase::Animation, [&] { ran.push_back("added"); }, -5);
+      world.addHook(Phase::EndOfFrame, [&] { ran.push_back("end"); });
+    }
+  });
+  victim = world.addHook(Phase::Animation, [&] { ran.push_back("victim"); });
+  world.addHook(Phase::Navigation, [&] { ran.push_back("nav"); });
+  frames(1);
+  EXPECT_EQ(ran, (std::vector<std::string>{"nav", "self", "remover", "end"}));
+  ran.clear();
+  frames(1);
+  EXPECT_EQ(ran, (std::vector<std::string>{"nav", "added", "remover", "end"}));
+  EXPECT_EQ(world.counts().hooks, 4u);
+}
+
 }  // namespace
 
 namespace {
