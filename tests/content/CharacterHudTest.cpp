@@ -130,6 +130,41 @@ TEST_F(LabHealth, WithoutALevelManagerTheDamageStillLandsAndTheCharacterDies) {
   for (const auto& line : log.lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
 }
 
+// The HUD template is built once and outlives scene loads; what a level does to its own copy
+// (health shown, a crosshair part hidden, a setting changed) is gone with that level, and the
+// next level's character gets a fresh copy that looks as the template does.
+TEST_F(LabHealth, EachLoadCopiesTheHudAfreshAndTheTemplateOutlivesTheLoad) {
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->UIManager, nullptr);
+  Node* tmpl = world.resources().loadTemplate("UI Manager");
+  ASSERT_NE(tmpl, nullptr);
+  engine::Ref<UIManager> first = c->UIManager.get();
+  ASSERT_NE(first->CharacterUI.Health, nullptr);
+  ASSERT_NE(first->CharacterUI.topCrosshairPart, nullptr);
+  const std::string healthShown = first->CharacterUI.Health->text;
+  const bool crosshairShown = first->CharacterUI.topCrosshairPart->node().activeSelf();
+  const int range = first->moveStickRange;
+  c->Damage(30);
+  ASSERT_NE(first->CharacterUI.Health->text, healthShown);
+  first->CharacterUI.topCrosshairPart->node().setActive(!crosshairShown);
+  first->moveStickRange = range + 17;
+
+  world.scenes().load("CharacterLab");
+  frames(20);
+  EXPECT_EQ(first.get(), nullptr);  // gone with its level
+  EXPECT_EQ(world.resources().loadTemplate("UI Manager"), tmpl);
+  EXPECT_EQ(tmpl->get<UIManager>()->moveStickRange, range);
+  Node* player = world.find("Player");
+  ASSERT_NE(player, nullptr);
+  UIManager* second = player->get<Controller>()->UIManager.get();
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->node().isTemplate());
+  EXPECT_EQ(second->CharacterUI.Health->text, healthShown);
+  EXPECT_EQ(second->CharacterUI.topCrosshairPart->node().activeSelf(), crosshairShown);
+  EXPECT_EQ(second->moveStickRange, range);
+  EXPECT_EQ(world.findObjectsOfType<UIManager>(true).size(), 1u);
+}
+
 class PhoneLab : public testing_support::WorldTest {
  protected:
   PhoneLab() {
