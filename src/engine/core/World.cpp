@@ -144,13 +144,6 @@ class CopiedRefs final : public RefCopyWatch {
 };
 }  // namespace
 
-// What a copy made of what: originals paired with their copies (nodes and components), and the
-// copied components alone, whose references are then pointed into the copy.
-struct World::CopyMap {
-  std::vector<std::pair<const Object*, Object*>> pairs;
-  std::vector<Component*> components;
-};
-
 Node* World::copyTree(const Node& src, Node* parent, CopyMap& map, RefCopyWatch* watch) {
   Node* n = createNode(src.name, parent);
   map.pairs.emplace_back(&src, n);
@@ -186,7 +179,18 @@ Node* World::copyTree(const Node& src, Node* parent, CopyMap& map, RefCopyWatch*
 }
 
 Node* World::instantiate(const Node& original, Node* parent) {
-  CopyMap map;
+  // The lists are kept between copies (every shot makes several); a copy made while another
+  // is being made, should one ever be, gets lists of its own.
+  CopyMap local;
+  CopyMap& map = copyMapInUse_ ? local : copyMap_;
+  map.pairs.clear();
+  map.components.clear();
+  struct InUse {
+    bool& flag;
+    bool was;
+    ~InUse() { flag = was; }
+  } inUse{copyMapInUse_, copyMapInUse_};
+  copyMapInUse_ = true;
   Node* root;
   {
     BuildScope scope(*this);

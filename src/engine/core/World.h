@@ -261,7 +261,14 @@ class World {
   void createAndEnable(Component& c);
   void destroyNow(Node& node);
   void destroyComponentNow(Component& c);
-  struct CopyMap;
+  // What a copy made of what: originals paired with their copies (nodes and components), and
+  // the copied components alone, whose references are then pointed into the copy.
+  struct CopyMap {
+    std::vector<std::pair<const Object*, Object*>> pairs;
+    std::vector<Component*> components;
+  };
+  CopyMap copyMap_;
+  bool copyMapInUse_ = false;
   Node* copyTree(const Node& src, Node* parent, CopyMap& map, RefCopyWatch* watch);
   void flushBuildQueue();
   // A component that has not had its first frame and may now be due one (made, enabled or
