@@ -273,6 +273,9 @@ class AnimController : public Component {
   int resolveLayer(std::string_view state, int layer, int& stateIndex) const;
   bool motionLoops(const StateDef& s) const;
   void accumulate(int layer, const Playing& p, float weight);
+  // Sums a clip's curves at time t with weight w into the parameters they play into (not
+  // while posing on demand: curves are the update's).
+  void addCurves(const ClipBinding& cb, float t, float w);
   // Blends the touched slots and curves of a layer summed by accumulate.
   void blendTouched(float layerWeight);
   // Poses a layer that plays one state (no fade) row by row from its plan; false when the

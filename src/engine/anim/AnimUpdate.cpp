@@ -147,6 +147,19 @@ void AnimController::collectEvents(int layer, Playing& p) {
   }
 }
 
+void AnimController::addCurves(const ClipBinding& cb, float t, float w) {
+  if (onDemand_) return;
+  const auto& curves = cb.clip->curves();
+  for (size_t k = 0; k < curves.size(); ++k) {
+    int pi = cb.curveParam[k];
+    if (pi < 0) continue;
+    auto i = static_cast<size_t>(pi);
+    if (curveWeight_[i] <= 0.0f) touchedCurves_.push_back(pi);
+    curveAcc_[i] += AnimClip::sampleCurve(curves[k], t) * w;
+    curveWeight_[i] += w;
+  }
+}
+
 void AnimController::accumulate(int layer, const Playing& p, float weight) {
   if (weight <= 0.0f || p.state < 0) return;
   const StateDef& s = stateDef(layer, p.state);
@@ -190,15 +203,7 @@ void AnimController::accumulate(int layer, const Playing& p, float weight) {
         sl.wPos += w;
       }
     }
-    const auto& curves = c.curves();
-    for (size_t k = 0; !onDemand_ && k < curves.size(); ++k) {
-      int pi = cb.curveParam[k];
-      if (pi < 0) continue;
-      auto i = static_cast<size_t>(pi);
-      if (curveWeight_[i] <= 0.0f) touchedCurves_.push_back(pi);
-      curveAcc_[i] += AnimClip::sampleCurve(curves[k], t) * w;
-      curveWeight_[i] += w;
-    }
+    addCurves(cb, t, w);
   };
   if (s.kind == MotionKind::Clip) {
     add(s.clip, weight);
@@ -298,15 +303,7 @@ bool AnimController::posePlanned(int layer, const Playing& p, float lw) {
       cb.lastKey = part.key;
     }
     parts_.push_back(part);
-    const auto& curves = c.curves();
-    for (size_t k = 0; !onDemand_ && k < curves.size(); ++k) {
-      int pi = cb.curveParam[k];
-      if (pi < 0) continue;
-      auto i = static_cast<size_t>(pi);
-      if (curveWeight_[i] <= 0.0f) touchedCurves_.push_back(pi);
-      curveAcc_[i] += AnimClip::sampleCurve(curves[k], part.time) * w;
-      curveWeight_[i] += w;
-    }
+    addCurves(cb, part.time, w);
   };
   if (s.kind == MotionKind::Clip) {
     add(0, s.clip, 1.0f);
