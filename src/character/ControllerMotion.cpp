@@ -11,7 +11,7 @@
 #include "engine/nav/NavService.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
-#include "character/Headings.h"
+#include "common/Headings.h"
 #include "character/PhysicsQueries.h"
 #include "engine/render/Camera.h"
 

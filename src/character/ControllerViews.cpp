@@ -4,7 +4,7 @@
 
 #include "camera/CameraController.h"
 #include "character/Controller.h"
-#include "character/Headings.h"
+#include "common/Headings.h"
 #include "engine/anim/AnimController.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

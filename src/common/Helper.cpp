@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "common/Headings.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Node.h"
 #include "engine/core/World.h"
@@ -92,7 +93,7 @@ float Helper::ConvertAngle(float angle) {
 namespace {
 // The (x, z) whose atan2 is lookAngles' yaw of a direction: its own, or straight ahead for one that
 // stands straight up or down.
-engine::Vector2 headingOf(const Vector3& d) {
+engine::Vector2 directionHeading(const Vector3& d) {
   const float across = d.x * d.x + d.z * d.z, length2 = d.sqrMagnitude();
   if (length2 == 0.0f || across < 1e-12f * length2) return {0, 1};
   return {d.x, d.z};
@@ -102,8 +103,7 @@ engine::Vector2 headingOf(const Vector3& d) {
 float Helper::AngleBetween(const Vector3& direction1, const Vector3& direction2) {
   if (direction1 == Vector3::zero() || direction2 == Vector3::zero()) return 0.0f;
   // DeltaAngle of the two yaws, from one atan2 of both headings instead of one for each.
-  const engine::Vector2 a = headingOf(direction1), b = headingOf(direction2);
-  return std::atan2(a.y * b.x - a.x * b.y, a.x * b.x + a.y * b.y) * engine::kRad2Deg;
+  return Headings::turnBetween(directionHeading(direction1), directionHeading(direction2));
 }
 
 Vector2 Helper::AngleBetween(const Vector3& direction1, const Node* obj) {
@@ -117,14 +117,8 @@ Vector2 Helper::AngleBetween(const Vector3& direction1, const engine::Quaternion
   const engine::Quaternion q = rotation.normalized();
   const float sx = engine::mathf::clamp(-2.0f * (q.y * q.z - q.w * q.x), -1.0f, 1.0f);
   const float otherPitch = std::asin(sx) * engine::kRad2Deg;
-  const engine::Vector2 other = std::fabs(sx) < 0.99999f
-                                    ? engine::Vector2{2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)}
-                                    : engine::Vector2{-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)};
-  const engine::Vector2 own = headingOf(direction1);
-  const Vector3 z = direction1.normalized();
-  const float ownPitch = z.sqrMagnitude() == 0.0f ? 0.0f : std::asin(engine::mathf::clamp(-z.y, -1.0f, 1.0f)) * engine::kRad2Deg;
-  return {DeltaAngle(ownPitch, otherPitch),
-          std::atan2(own.y * other.x - own.x * other.y, own.x * other.x + own.y * other.y) * engine::kRad2Deg};
+  return {DeltaAngle(lookAngles(direction1).x, otherPitch),
+          Headings::turnBetween(directionHeading(direction1), Headings::headingOf(q))};
 }
 
 float Helper::AngleBetween(const Vector3& direction1, const Vector3& position1, std::string_view) {
