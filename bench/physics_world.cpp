@@ -65,6 +65,13 @@ namespace {
 
 using namespace engine;
 
+// A floor of that width whose top is at y = 0.
+void addFloor(World& world, float width) {
+  Node* floor = world.createNode("Floor");
+  floor->transform().setPosition({0, -0.5f, 0});
+  floor->add<BoxCollider>()->size = {width, 1, width};
+}
+
 constexpr int kStatic = 2000;
 constexpr int kDynamic = 200;
 constexpr int kRays = 512;
@@ -81,9 +88,7 @@ struct Scene {
     world.store().openInMemory();
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> xz(-100.0f, 100.0f), size(0.5f, 4.0f), height(0.0f, 8.0f), unit(-1.0f, 1.0f);
-    Node* floor = world.createNode("Floor");
-    floor->transform().setPosition({0, -0.5f, 0});
-    floor->add<BoxCollider>()->size = {220, 1, 220};
+    addFloor(world, 220);
     for (int i = 1; i < kStatic; ++i) {
       Node* n = world.createNode("S" + std::to_string(i));
       n->transform().setPosition({xz(rng), height(rng), xz(rng)});
@@ -207,9 +212,7 @@ void BM_Step200FallingBodies(benchmark::State& state) {
   Log::setPrint(false);
   World world;
   world.store().openInMemory();
-  Node* floor = world.createNode("Floor");
-  floor->transform().setPosition({0, -0.5f, 0});
-  floor->add<BoxCollider>()->size = {100, 1, 100};
+  addFloor(world, 100);
   std::vector<RigidBody*> bodies;
   std::vector<Vector3> starts;
   for (int i = 0; i < 200; ++i) {
@@ -246,9 +249,7 @@ void BM_StepBoneHitBoxesAndCasings(benchmark::State& state) {
   Log::setPrint(false);
   World world;
   world.store().openInMemory();
-  Node* floor = world.createNode("Floor");
-  floor->transform().setPosition({0, -0.5f, 0});
-  floor->add<BoxCollider>()->size = {100, 1, 100};
+  addFloor(world, 100);
   Node* character = world.createNode("Character");
   // Hips, then two limbs of three bones and one of four (a spine to the head).
   std::vector<Node*> bones;
